@@ -4376,6 +4376,85 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMee
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetC) { expect_deeper_notched_pair(4, 5); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetD) { expect_deeper_notched_pair(6, 7); }
 
+// Draws of both seeds whose pivot's crease on the round ends on the turn's last section (the pivot's first), where
+// the sinking pipe's crease runs into it: at its tip (the notched kind) and at the meet (the crossed kind). There
+// every ball near the hand-over from the sinking to the pivot passes close by the point, and the crease point there
+// settles on a sinking ball short of the last (by up to 1.5e-6 in turn): its share of that ball's arc, taken as the
+// share of the last section, put the section's end 1e-7 to 1.6e-7 off the crease and the corner was refused. The
+// crease's end lies on the last section's characteristic circle (a radius off its centre, square to the path there),
+// the crease point is taken onto that section where the faces meet it, and the corner's piece is built: the first
+// and third chains are filleted as the ball leaves them, the second refused further on (a ball rests on a face's end).
+struct EndsOnTheLastSection {
+  Stand st;
+  double r;
+  bool notched;
+};
+const EndsOnTheLastSection ENDS_ON_THE_LAST_SECTION[] = {
+    {{43.965994165268704, 66.132299596833178, 22.987953966736896, 23.527142807117734, 23.122728779848572,
+      9.8387040294669337, 49.543722104729994, 0.61831939822280402, {38.648484818913374, 27.919076512283883}},
+     3.3976930069907718, true},
+    {{35.125907209695761, 48.917964739636325, 16.96230842889991, 8.3867982137181354, 21.916198240726565,
+      1.4857643321434795, 30.709400230782926, 0.3204473741833973, {32.712936689628194, 23.93945962763258}},
+     2.336536345690452, true},
+    {{44.533193647835951, 59.999299417826101, 17.741266252564877, 14.148426749435082, 14.076670741615704,
+      1.3558586922557483, 26.3554664389194, 0.83673820743664207, {42.631141352613767, 31.292399895935098}},
+     1.9216369149658115, false}};
+void expect_ends_on_the_last_section(const EndsOnTheLastSection& draw) {
+  using Stage = blend::RollOver::Stage;
+  const auto& [st, r, notched] = draw;
+  SCOPED_TRACE(st.text());
+  int found = 0;
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    // The crease point on the last section and the crease curve's end beside it.
+    std::vector<std::pair<blend::RollOver::Crease, Vec3>> ends;
+    if (notched) {
+      const auto faces = roll.notched_faces(0.25 * r, 1e-6);
+      if (!faces) continue;
+      ASSERT_EQ(faces->round.creases.size(), 3u);
+      const auto& sides = faces->round.creases[1].curve;
+      ends.emplace_back(faces->round.creases[0].points.back(), sides.point(sides.t0()));
+      ends.emplace_back(faces->round.creases[2].points.front(), sides.point(sides.t1()));
+    } else {
+      const auto faces = roll.crossed_faces(1e-6);
+      if (!faces) continue;
+      ASSERT_EQ(faces->round.creases.size(), 2u);
+      const auto& sides = faces->round.creases[0].curve;
+      ends.emplace_back(faces->round.creases[1].points.front(), sides.point(sides.t1()));
+    }
+    ++found;
+    const auto piece = notched ? roll.notched_piece(0.25 * r, 1e-6, 1) : roll.crossed_piece(0.25 * r, 1e-6, 1);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message();
+    if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+    const double span = roll.turn();
+    const Vec3 c = roll.centre(span), along = roll.tangent(span).unit();
+    for (const auto& [point, q] : ends) {
+      EXPECT_NEAR(q.distance(c), r, 1e-8 * r);
+      EXPECT_NEAR((q - c).dot(along), 0.0, 1e-8 * r);
+      EXPECT_EQ(point.b, Stage::sinking);
+      EXPECT_EQ(point.sb, span);
+      EXPECT_LT(roll.arc(Stage::sinking, span, point.tb).distance(q), 1e-8 * r);
+    }
+  }
+  EXPECT_EQ(found, 1);
+  // Its corner no longer refused: filleted as the ball leaves it, or refused further on.
+  const auto body = stand_filleted(st, r);
+  if (body) {
+    expect_rolled(st, r, *body);
+  } else {
+    EXPECT_EQ(body.error().message().find("where the ball would roll over its edge"), std::string::npos)
+        << body.error().message();
+  }
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSectionA) {
+  expect_ends_on_the_last_section(ENDS_ON_THE_LAST_SECTION[0]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSectionB) {
+  expect_ends_on_the_last_section(ENDS_ON_THE_LAST_SECTION[1]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSectionC) {
+  expect_ends_on_the_last_section(ENDS_ON_THE_LAST_SECTION[2]);
+}
+
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
@@ -6337,3 +6416,4 @@ TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAtTheTop) {
 }  // namespace survey
 
 }  // namespace
+

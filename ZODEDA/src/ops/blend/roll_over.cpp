@@ -1510,14 +1510,50 @@ std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, doubl
 
 namespace {
 
-// The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
-topo::builder::Piece sinking_section(const RollOver& ro, double phi, double a, double b) {
+// The plane of the sinking ball's arc at φ about its centre, x towards the arc's start, and the angle the arc runs
+// through from there (evenly in its share).
+struct SectionFrame {
+  math::Frame f;
+  double w = 0.0;
+};
+SectionFrame section_frame(const RollOver& ro, double phi) {
   using Stage = RollOver::Stage;
   const Vec3 c = ro.centre(phi), x = (ro.arc(Stage::sinking, phi, 0.0) - c).unit(),
              far = ro.arc(Stage::sinking, phi, 1.0) - c;
   const Vec3 y = (far - x * far.dot(x)).unit();
-  const double w = std::atan2(far.dot(y), far.dot(x));
-  return {geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, ro.r}, a * w, b * w};
+  return {math::Frame{c, x, y, x.cross(y)}, std::atan2(far.dot(y), far.dot(x))};
+}
+
+// The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
+topo::builder::Piece sinking_section(const RollOver& ro, double phi, double a, double b) {
+  const auto [f, w] = section_frame(ro, phi);
+  return {geom::curve::Curve::Circle{f, ro.r}, a * w, b * w};
+}
+
+// The share of the sinking ball's arc at φ nearest q (q's angle round the ball's centre in the arc's plane over the
+// arc's), and how far q lies off the arc there.
+std::pair<double, double> sinking_share(const RollOver& ro, double phi, Vec3 q) {
+  const auto [f, w] = section_frame(ro, phi);
+  const Vec3 d = q - f.o;
+  const double t = w > 0.0 ? std::clamp(std::atan2(d.dot(f.y), d.dot(f.x)) / w, 0.0, 1.0) : 0.0;
+  return {t, ro.arc(RollOver::Stage::sinking, phi, t).distance(q)};
+}
+
+// Where the crease point c (on a sinking ball) is where the crease crosses the turn's last section (the pivot's first),
+// at q on the crease curve beside it (the pivot's part's end): c taken onto that section, at the share nearest q.
+// The point may settle on a sinking ball a little short of the last one, through the same point (near the handover
+// to the pivot the balls there all pass close by it), whose share of its own arc is not q's on the last. False
+// where c is not on a sinking ball or the section passes further than a tenth of the linear tolerance from q or
+// from c's point.
+bool on_last_section(const RollOver& ro, RollOver::Crease& c, Vec3 q) {
+  const double span = ro.turn();
+  const auto [t, off] = sinking_share(ro, span, q);
+  if (c.b != RollOver::Stage::sinking || !(off <= 0.1 * tol::LINEAR) ||
+      !(ro.arc(RollOver::Stage::sinking, span, t).distance(c.at) <= 0.1 * tol::LINEAR))
+    return false;
+  c.sb = span;
+  c.tb = t;
+  return true;
 }
 
 }  // namespace
@@ -1818,13 +1854,12 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
   const Vec3 Ke = edge_contact(span);
   // The tip on the edge turned round below the last edge contact, the meet on the turn's last section (the pivot's
   // first).
-  const Crease& meet = rest.points.front();
   const Vec3 tip = sides.curve.point(sides.curve.t0()), at_meet = sides.curve.point(sides.curve.t1());
   const Vec3 off_edge = (tip - vertex) - up * (tip - vertex).dot(up);
   if (!((tip - vertex).dot(up) < (Ke - vertex).dot(up))) return std::nullopt;
   if (!(off_edge.length() <= 0.5 * tol::LINEAR) && !sliver_by_the_edge(*this, tip, tol)) return std::nullopt;
-  if (meet.b != Stage::sinking || !(arc(Stage::sinking, span, meet.tb).distance(at_meet) <= 0.1 * tol::LINEAR))
-    return std::nullopt;
+  if (!on_last_section(*this, round->creases.back().points.front(), at_meet)) return std::nullopt;
+  const Crease& meet = rest.points.front();
   auto strip = strip_to_meet(*this, rest, tol);
   if (!strip) return std::nullopt;
   // The pivot's pipe: its sections whole past the first, which bounds the body from the meet to the face's edge.
@@ -2168,11 +2203,10 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
   const Crease &corner = head.points.front(), &tip = head.points.back(), &meet = rest.points.front();
   // The tip and the meet on the turn's last section (the pivot's first), the first from its edge contact.
   const Vec3 Q1 = sides.curve.point(sides.curve.t0()), Q2 = sides.curve.point(sides.curve.t1());
-  const double x = tip.tb, y = meet.tb;
-  if (tip.b != Stage::sinking || meet.b != Stage::sinking || !(x < y) ||
-      !(arc(Stage::sinking, span, x).distance(Q1) <= 0.1 * tol::LINEAR) ||
-      !(arc(Stage::sinking, span, y).distance(Q2) <= 0.1 * tol::LINEAR))
+  if (!on_last_section(*this, (*fits)[0].points.back(), Q1) || !on_last_section(*this, (*fits)[2].points.front(), Q2))
     return std::nullopt;
+  const double x = tip.tb, y = meet.tb;
+  if (!(x < y)) return std::nullopt;
   // The round: the first section from the plane contact to the corner, the crease's splines end to end to the
   // handover, the handover arc and the contact circle.
   Piece start = round_section(*this, 0.0, quarter, corner.ta * quarter);
