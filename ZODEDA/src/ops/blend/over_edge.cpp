@@ -1797,5 +1797,173 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
   return piece;
 }
 
+
+namespace {
+
+// How far past the crease's highest point, in radii, the raised foot's piece reaches: its face there clear of the tip.
+constexpr double RAISE_PAST = 0.02;
+// Sections each way over the pivot's dip the raised foot's pipe is checked at to stay under that face outside the
+// round.
+constexpr int RAISE_CHECKS = 64;
+
+// The crease of the pivot's pipe with the resting fillet's round, from where every ball round the corner passes
+// through the end circle (at across t0 of the leaving section) over the dip to the corner: at each t the pipe's turn
+// where the section's point at t comes out of the round, within tol of the points found between. None where a point
+// at the leaving section does not lie in the round or the pipe at `back` in it, or no fit holds.
+Result<geom::nurbs::curve::NurbsCurve> pivot_crease(const EndRest& rest, Vec3 x0, double t0, double back, double tol) {
+  using geom::nurbs::curve::NurbsCurve;
+  const auto point = [&](double t) -> std::optional<Vec3> {
+    if (t <= t0) return x0;
+    if (t >= 1.0) return rest.corner;
+    const auto g = [&](double w) { return round_gap(rest, rest.envelope(w, t)); };
+    if (!(g(1.0) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
+    return rest.envelope(crease_root(g, 1.0, back), t);
+  };
+  const auto across = [&](std::size_t k, std::size_t count) {
+    return t0 + (1.0 - t0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+  };
+  std::string why = "the crease over the pivot is not found";
+  for (std::size_t n = FIRST_POINTS * 4; n <= LAST_POINTS; n = 2 * n - 1) {
+    std::vector<Vec3> pts;
+    pts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto p = point(across(k, n));
+      if (!p) return std::unexpected(Error::failed(why));
+      pts.push_back(*p);
+    }
+    auto curve = NurbsCurve::interpolate(pts, 3);
+    if (!curve) return std::unexpected(Error::failed("the crease over the pivot: " + curve.error()));
+    double worst = 0.0;
+    for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
+      const auto p = point(across(k, 2 * n - 1));
+      if (!p) return std::unexpected(Error::failed(why));
+      worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
+    }
+    if (worst <= tol) return std::move(*curve);
+    why = fmt::format("the crease over the pivot is not fitted: {} points leave it {} off", n, base::display(worst));
+  }
+  return std::unexpected(Error::failed(why));
+}
+
+}  // namespace
+
+Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const std::pair<Vec3, Vec3>> wall_ends,
+                                         double tol, std::uint64_t tag) {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  const OverEdge& pivot = rest.pivot;
+  const double r = rest.ball.r;
+  const Vec3 n = rest.ball.plane, V = rest.ball.vertex, C = rest.corner, d = rest.dir;
+  const auto found = crease(rest, PIECE_CREASE);
+  if (!found) return std::unexpected(Error::failed("the pipe round the corner does not crease with the resting fillet's round"));
+  // The ball pivots on the edge itself past the corner: the corner stands further than a radius from the wall.
+  if (!(n.dot(C - V) > r + tol::LINEAR) || pivot.vertex.distance(V) > tol::LINEAR)
+    return std::unexpected(Error::failed("the ball round the corner does not pivot on over the edge itself"));
+  // Every ball round the corner touches the wall and the corner, its centre on the circle about the axis through
+  // the corner square to the wall: each passes through that axis' second point on the end circle, x0, where the
+  // crease stays round the corner, and leaves it over the pivot.
+  const Vec3 x0 = rest.hub * 2.0 - C;
+  const CreasePoint& first = found->points.front();
+  if (!(found->reach > 1.0) || first.turn != 0.0 || first.at.distance(x0) > tol ||
+      found->points.back().at.distance(C) > tol)
+    return std::unexpected(Error::failed("the crease does not run from the end circle over the pivot to the corner"));
+  for (const CreasePoint& q : found->points)
+    if (q.turn <= 1.0 && q.at.distance(x0) > tol && q.at.distance(C) > tol)
+      return std::unexpected(Error::failed("the crease leaves the end circle round the corner"));
+  const double t0 = first.across;
+  const double aF = rest.second ? 0.0 : pivot.turn();
+  const double back = std::min(2.0, found->reach + 0.25 * (found->reach - 1.0));
+  BASE_ASSIGN_OR_RETURN(auto fold, pivot_crease(rest, x0, t0, back, 0.5 * tol));
+  double highest = 0.0;
+  for (int i = 0; i <= RAISE_CHECKS; ++i)
+    highest = std::max(highest, (fold.point(fold.t0() + (fold.t1() - fold.t0()) * i / RAISE_CHECKS) - C).dot(d));
+  const double raise = highest + RAISE_PAST * r;
+  // Outside the round the pivot's pipe stays under the raised face.
+  for (int i = 0; i <= RAISE_CHECKS; ++i)
+    for (int j = 0; j <= RAISE_CHECKS; ++j) {
+      const Vec3 p = rest.envelope(1.0 + (back - 1.0) * i / RAISE_CHECKS, static_cast<double>(j) / RAISE_CHECKS);
+      if ((p - C).dot(d) > raise - tol && round_gap(rest, p) > 0.0)
+        return std::unexpected(Error::failed("the pivot's pipe rises outside the round past the crease's highest point"));
+    }
+
+  const Vec3 dF = pivot.run(!rest.second), QF = pivot.run_stop(!rest.second);
+  const Vec3 R0 = rest.rest_centre(0.0), P0 = R0 - n * r;
+  if (!((QF - P0).dot(V - P0) > tol::LINEAR))
+    return std::unexpected(
+        Error::failed("the far fillet's end section does not meet the wall short of the resting contact"));
+  const bool past_vertex = (QF - V).dot(P0 - V) < 0.0, at_vertex = QF.distance(V) <= tol::LINEAR;
+  // The resting fillet's section from the wall to the corner, at the corner's level and at the raised face.
+  const Vec3 py = ((C - R0) - (-n) * (C - R0).dot(-n)).unit();
+  const auto angle = [&](Vec3 p) { return std::atan2(py.dot(p - R0), (-n).dot(p - R0)); };
+  auto profile = NurbsCurve::from_circle_arc(math::Frame{R0, -n, py, (-n).cross(py)}, r, 0.0, angle(x0));
+  if (!profile) return std::unexpected(Error::failed("the end arc: " + profile.error()));
+  auto turned = NurbsSurface::revolve(*profile, rest.hub, rest.e1.cross(rest.e2), rest.sweep);
+  if (!turned) return std::unexpected(Error::failed("the pipe round the corner: " + turned.error()));
+  BASE_ASSIGN_OR_RETURN(auto fitted, pipe_part(pivot, tol, rest.leaves, aF));
+  const Vec3 RL = R0 + d * raise, PL = P0 + d * raise, EL = C + d * raise, WL = V + d * raise;
+  const Piece top_arc{Curve::Circle{math::Frame{RL, -n, py, (-n).cross(py)}, r}, 0.0, angle(C)};
+  const auto T = std::make_shared<const NurbsSurface>(std::move(*turned));
+  const auto S = std::make_shared<const NurbsSurface>(std::move(fitted));
+  const auto iso_u = [](const NurbsSurface& s, double u) { return Piece{shared(s.iso_u(u)), 0.0, 1.0}; };
+  const auto iso_v = [](const NurbsSurface& s, double v) { return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0}; };
+  const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0), far = iso_u(*S, 1.0), pivot_low = iso_v(*S, 0.0),
+              pivot_high = iso_v(*S, 1.0);
+  const auto leaving_curve = S->iso_u(0.0);
+  const Piece leaving{shared(leaving_curve), 0.0, leaving_curve.closest_param(x0)};
+  const Piece folded{shared(fold), fold.t0(), fold.t1()};
+  const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
+  // The raised face's wall contact and the ball's contacts on the wall lie within the wall's ends.
+  for (const auto& [at, outward] : wall_ends) {
+    const auto past = [&](Vec3 p) { return (p - at).dot(outward) > tol; };
+    bool out = past(P0) || past(QF) || past(V) || past(PL) || past(WL);
+    for (const NurbsSurface* s : {T.get(), S.get()})
+      for (const Vec3 p : s->transposed().iso_u(0.0).ctrl) out = out || past(p);
+    if (out)
+      return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
+  }
+
+  topo::builder::Builder b;
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  };
+  const auto pipe = [&](const std::shared_ptr<const NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
+    const bool reversed = turned_to(*s, 0.5, 0.5, loop, centre);
+    const std::vector<std::vector<Piece>> loops{std::move(loop)};
+    b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
+  };
+  const Vec3 face = rest.second ? rest.ball.to : rest.ball.from;
+  // The raised face; the ended face's plane up to it; the wall; the far fillet's end section; at the corner's level
+  // what lies between the wall, that section and the edge; the resting round; the two pipes.
+  plane_face(EL, d, {segment(WL, EL), backwards(top_arc), segment(PL, WL)});
+  {
+    std::vector<Piece> side{segment(V, WL), segment(WL, EL), segment(EL, C), pivot_high};
+    if (KF.distance(V) > tol::LINEAR) side.push_back(segment(KF, V));
+    plane_face(V, -face, std::move(side));
+  }
+  {
+    std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
+    if (!at_vertex) wall.push_back(segment(QF, V));
+    wall.insert(wall.end(), {segment(V, WL), segment(WL, PL), segment(PL, P0)});
+    plane_face(V, -n, std::move(wall));
+  }
+  plane_face(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
+  if (!at_vertex && KF.distance(V) > tol::LINEAR)
+    plane_face(V, past_vertex ? d : -d, {segment(V, QF), segment(QF, KF), segment(KF, V)});
+  {
+    // Counter-clockwise about the normal into the round at the middle of its arc.
+    const Vec3 middle = ((P0 - R0) + (C - R0)).unit();
+    const std::vector<std::vector<Piece>> loops{
+        about({end_arc, folded, segment(C, EL), backwards(top_arc), segment(PL, P0)}, -middle)};
+    b.face_from_curves(Surface::Cylinder{math::Frame::new_(R0, d, -n), r}, true, loops, tag);
+  }
+  pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
+  pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(folded), backwards(leaving)});
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the raised piece is not a valid body: " + problems.front()));
+  return RaisedFoot{std::move(piece), raise};
+}
+
 }  // namespace cadkernel::ops::blend
 
