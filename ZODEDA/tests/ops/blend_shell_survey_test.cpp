@@ -2844,7 +2844,8 @@ void for_survey_draws(const Each& each) {
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
-// the round and, where not, whether its piece is built and agrees with the rolling ball; at the top, whether the
+// the round and, where it does, whether the piece raised past the crease is built, where not, whether its piece is
+// built and agrees with the rolling ball; at the top, whether the
 // pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the round as one dip,
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
@@ -2864,7 +2865,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
       std::string foot = "foot -";
       if (const auto rest = foot_rest(st, r, w)) {
         const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
-        foot = blend::crease(*rest, 9) ? "foot creased"
+        const auto raised = blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+        foot = blend::crease(*rest, 9) ? (raised ? "foot creased, raised" : "foot creased, not raised: " + raised.error().display())
                : piece                 ? "foot clear, piece built"
                                        : "foot clear, piece refused: " + piece.error().display();
         Rng points(static_cast<std::uint64_t>(i));
@@ -5839,9 +5841,10 @@ void for_resting_feet(int count, const Each& each) {
 // circle again, and the crease stays there; over the pivot its tip rises above the corner's level on every one, where
 // the pivot's balls clear part of what the resting fillet's tool fills (as the test of creased feet rising above the
 // corner's level checks against the rolling ball), so that no piece under that level, the pipes notched along the
-// crease, is right.
+// crease, is right. The piece raised past the crease is built on 20 of them and refused on 6, whose ball's contacts
+// reach below the plate's bottom.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
-  std::map<std::string, int> tally, creased;
+  std::map<std::string, int> tally, creased, raised;
   std::string risen;
   for_resting_feet(60, [&](int i, const Stand& st, double, const RestingWall&, const std::optional<blend::EndRest>& rest) {
     if (!rest) {
@@ -5858,6 +5861,8 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
                 : past <= 0.0 ? "round the corner alone"
                 : past < 0.4  ? "round the corner and over the pivot's first two fifths"
                               : "round the corner and over the pivot further"];
+      const auto piece = blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      ++raised[piece ? "built" : "refused: " + piece.error().message()];
       return;
     }
     double highest = -INFINITY;
@@ -5874,6 +5879,9 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   });
   EXPECT_EQ(risen, " 14 68 124");
   EXPECT_EQ(creased, (std::map<std::string, int>{{"round the corner and over the pivot's first two fifths", 26}}));
+  EXPECT_EQ(raised, (std::map<std::string, int>{
+                        {"built", 20},
+                        {"refused: the ball's contacts reach past the wall's end, where it rests on the edge", 6}}));
   std::string text;
   for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
   EXPECT_EQ(text,

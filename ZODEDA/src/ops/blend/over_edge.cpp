@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -1414,25 +1415,17 @@ void pipe_face(topo::builder::Builder& b, const OverEdge& ball, const std::share
   b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
 }
 
-// The crease's tip, where it comes about at its reach: from across t0 to t1 on the section at turn `split` back
-// round through the reach, each point on the section across t where the pipe enters the round, as a cubic through
-// them within tol of the points found between them.
-Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool second, double reach, double split, double t0,
-                                                  double t1, double tol) {
+// A cubic through point(t) at t drawn together towards both ends of [t0, t1], more of them until it lies within tol
+// of the points found between them; none where a point is not found or no fit holds, the sentence naming `what`.
+template <class Point>
+Result<geom::nurbs::curve::NurbsCurve> cubic_across(const Point& point, double t0, double t1, double tol,
+                                                    std::string_view what) {
   using geom::nurbs::curve::NurbsCurve;
-  // Back past the reach the section stays out of the round.
-  const double back = reach - 0.1 * (split - reach);
-  const auto point = [&](double t) -> std::optional<Vec3> {
-    if (t <= t0 || t >= t1) return ball.envelope(split, t <= t0 ? t0 : t1);
-    const auto g = [&](double a) { return crease_gap(ball, second, a, t); };
-    if (!(g(split) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
-    return ball.envelope(crease_root(g, back, split), t);
+  const auto across = [&](std::size_t k, std::size_t count) {
+    return t0 + (t1 - t0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
   };
-  std::string why = "the crease's tip is not found";
+  std::string why = fmt::format("{} is not found", what);
   for (std::size_t n = FIRST_POINTS * 4; n <= LAST_POINTS; n = 2 * n - 1) {
-    const auto across = [&](std::size_t k, std::size_t count) {
-      return t0 + (t1 - t0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
-    };
     std::vector<Vec3> pts;
     pts.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -1441,7 +1434,7 @@ Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool sec
       pts.push_back(*p);
     }
     auto curve = NurbsCurve::interpolate(pts, 3);
-    if (!curve) return std::unexpected(Error::failed("the crease's tip: " + curve.error()));
+    if (!curve) return std::unexpected(Error::failed(fmt::format("{}: {}", what, curve.error())));
     double worst = 0.0;
     for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
       const auto p = point(across(k, 2 * n - 1));
@@ -1449,9 +1442,25 @@ Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool sec
       worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
     }
     if (worst <= tol) return std::move(*curve);
-    why = fmt::format("the crease's tip is not fitted: {} points leave it {} off", n, worst);
+    why = fmt::format("{} is not fitted: {} points leave it {} off", what, n, base::display(worst));
   }
   return std::unexpected(Error::failed(why));
+}
+
+// The crease's tip, where it comes about at its reach: from across t0 to t1 on the section at turn `split` back
+// round through the reach, each point on the section across t where the pipe enters the round, as a cubic through
+// them within tol of the points found between them.
+Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool second, double reach, double split, double t0,
+                                                  double t1, double tol) {
+  // Back past the reach the section stays out of the round.
+  const double back = reach - 0.1 * (split - reach);
+  const auto point = [&](double t) -> std::optional<Vec3> {
+    if (t <= t0 || t >= t1) return ball.envelope(split, t <= t0 ? t0 : t1);
+    const auto g = [&](double a) { return crease_gap(ball, second, a, t); };
+    if (!(g(split) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
+    return ball.envelope(crease_root(g, back, split), t);
+  };
+  return cubic_across(point, t0, t1, tol, "the crease's tip");
 }
 
 }  // namespace
@@ -1811,7 +1820,6 @@ constexpr int RAISE_CHECKS = 64;
 // where the section's point at t comes out of the round, within tol of the points found between. None where a point
 // at the leaving section does not lie in the round or the pipe at `back` in it, or no fit holds.
 Result<geom::nurbs::curve::NurbsCurve> pivot_crease(const EndRest& rest, Vec3 x0, double t0, double back, double tol) {
-  using geom::nurbs::curve::NurbsCurve;
   const auto point = [&](double t) -> std::optional<Vec3> {
     if (t <= t0) return x0;
     if (t >= 1.0) return rest.corner;
@@ -1819,30 +1827,7 @@ Result<geom::nurbs::curve::NurbsCurve> pivot_crease(const EndRest& rest, Vec3 x0
     if (!(g(1.0) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
     return rest.envelope(crease_root(g, 1.0, back), t);
   };
-  const auto across = [&](std::size_t k, std::size_t count) {
-    return t0 + (1.0 - t0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
-  };
-  std::string why = "the crease over the pivot is not found";
-  for (std::size_t n = FIRST_POINTS * 4; n <= LAST_POINTS; n = 2 * n - 1) {
-    std::vector<Vec3> pts;
-    pts.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      const auto p = point(across(k, n));
-      if (!p) return std::unexpected(Error::failed(why));
-      pts.push_back(*p);
-    }
-    auto curve = NurbsCurve::interpolate(pts, 3);
-    if (!curve) return std::unexpected(Error::failed("the crease over the pivot: " + curve.error()));
-    double worst = 0.0;
-    for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
-      const auto p = point(across(k, 2 * n - 1));
-      if (!p) return std::unexpected(Error::failed(why));
-      worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
-    }
-    if (worst <= tol) return std::move(*curve);
-    why = fmt::format("the crease over the pivot is not fitted: {} points leave it {} off", n, base::display(worst));
-  }
-  return std::unexpected(Error::failed(why));
+  return cubic_across(point, t0, 1.0, tol, "the crease over the pivot");
 }
 
 }  // namespace
