@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -1705,6 +1706,36 @@ bool reaches_past(const geom::nurbs::surface::NurbsSurface& s, Vec3 at, Vec3 up,
   return seen > tol;
 }
 
+// Whether one of the points, or of the surfaces' contacts on the wall (their v = 0 sides, within their control
+// points: the weights are positive), lies further than tol past one of the wall's ends.
+bool past_wall_ends(std::span<const std::pair<Vec3, Vec3>> wall_ends, std::initializer_list<Vec3> points,
+                    std::initializer_list<const geom::nurbs::surface::NurbsSurface*> surfaces, double tol) {
+  for (const auto& [at, outward] : wall_ends) {
+    const auto past = [&](Vec3 p) { return (p - at).dot(outward) > tol; };
+    if (std::any_of(points.begin(), points.end(), past)) return true;
+    for (const auto* s : surfaces)
+      for (const Vec3 p : s->transposed().iso_u(0.0).ctrl)
+        if (past(p)) return true;
+  }
+  return false;
+}
+
+// The faces of a foot's piece as they are made: planes turned to their outward normal, and the pipes' sheets turned
+// so that it points at the ball's centre.
+struct FootFaces {
+  topo::builder::Builder b;
+  std::uint64_t tag = 0;
+  void plane(Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  }
+  void pipe(const std::shared_ptr<const geom::nurbs::surface::NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
+    const bool reversed = turned_to(*s, 0.5, 0.5, loop, centre);
+    const std::vector<std::vector<Piece>> loops{std::move(loop)};
+    b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
+  }
+};
+
 }  // namespace
 
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag) {
@@ -1765,25 +1796,10 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
               pivot_low = iso_v(*S, 0.0), pivot_high = iso_v(*S, 1.0);
   const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
   // The contacts on the wall lie within their curves' control points (weights positive) and the segments between.
-  for (const auto& [at, outward] : wall_ends) {
-    const auto past = [&](Vec3 p) { return (p - at).dot(outward) > tol; };
-    bool out = past(P0) || past(QF) || (past_vertex && past(V));
-    for (const NurbsSurface* s : {T.get(), S.get()})
-      for (const Vec3 p : s->transposed().iso_u(0.0).ctrl) out = out || past(p);
-    if (out)
-      return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
-  }
+  if (past_wall_ends(wall_ends, {P0, QF, past_vertex ? V : P0}, {T.get(), S.get()}, tol))
+    return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
 
-  topo::builder::Builder b;
-  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
-    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
-    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
-  };
-  const auto pipe = [&](const std::shared_ptr<const NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
-    const bool reversed = turned_to(*s, 0.5, 0.5, loop, centre);
-    const std::vector<std::vector<Piece>> loops{std::move(loop)};
-    b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
-  };
+  FootFaces f{.b = {}, .tag = tag};
   // Along the wall from the resting contact to the far end section, through the vertex where that lies past it.
   const std::vector<Piece> down =
       past_vertex ? std::vector{segment(P0, V), segment(V, QF)} : std::vector{segment(P0, QF)};
@@ -1793,14 +1809,14 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
   level.insert(level.end(), down.begin(), down.end());
   level.insert(level.end(), {segment(QF, KF), backwards(pivot_high)});
   // The corner's level, into the box; the wall; the far fillet's end section; the two pipes.
-  plane_face(C, rest.dir, std::move(level));
+  f.plane(C, rest.dir, std::move(level));
   std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
   wall.insert(wall.end(), up.begin(), up.end());
-  plane_face(V, -n, std::move(wall));
-  plane_face(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
-  pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
-  pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(leaving)});
-  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  f.plane(V, -n, std::move(wall));
+  f.plane(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
+  f.pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
+  f.pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(leaving)});
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(f.b).checked());
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
   return piece;
@@ -1898,53 +1914,38 @@ Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const st
   const Piece folded{shared(fold), fold.t0(), fold.t1()};
   const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
   // The raised face's wall contact and the ball's contacts on the wall lie within the wall's ends.
-  for (const auto& [at, outward] : wall_ends) {
-    const auto past = [&](Vec3 p) { return (p - at).dot(outward) > tol; };
-    bool out = past(P0) || past(QF) || past(V) || past(PL) || past(WL);
-    for (const NurbsSurface* s : {T.get(), S.get()})
-      for (const Vec3 p : s->transposed().iso_u(0.0).ctrl) out = out || past(p);
-    if (out)
-      return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
-  }
+  if (past_wall_ends(wall_ends, {P0, QF, V, PL, WL}, {T.get(), S.get()}, tol))
+    return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
 
-  topo::builder::Builder b;
-  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
-    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
-    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
-  };
-  const auto pipe = [&](const std::shared_ptr<const NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
-    const bool reversed = turned_to(*s, 0.5, 0.5, loop, centre);
-    const std::vector<std::vector<Piece>> loops{std::move(loop)};
-    b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
-  };
+  FootFaces f{.b = {}, .tag = tag};
   const Vec3 face = rest.second ? rest.ball.to : rest.ball.from;
   // The raised face; the ended face's plane up to it; the wall; the far fillet's end section; at the corner's level
   // what lies between the wall, that section and the edge; the resting round; the two pipes.
-  plane_face(EL, d, {segment(WL, EL), backwards(top_arc), segment(PL, WL)});
+  f.plane(EL, d, {segment(WL, EL), backwards(top_arc), segment(PL, WL)});
   {
     std::vector<Piece> side{segment(V, WL), segment(WL, EL), segment(EL, C), pivot_high};
     if (KF.distance(V) > tol::LINEAR) side.push_back(segment(KF, V));
-    plane_face(V, -face, std::move(side));
+    f.plane(V, -face, std::move(side));
   }
   {
     std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
     if (!at_vertex) wall.push_back(segment(QF, V));
     wall.insert(wall.end(), {segment(V, WL), segment(WL, PL), segment(PL, P0)});
-    plane_face(V, -n, std::move(wall));
+    f.plane(V, -n, std::move(wall));
   }
-  plane_face(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
+  f.plane(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
   if (!at_vertex && KF.distance(V) > tol::LINEAR)
-    plane_face(V, past_vertex ? d : -d, {segment(V, QF), segment(QF, KF), segment(KF, V)});
+    f.plane(V, past_vertex ? d : -d, {segment(V, QF), segment(QF, KF), segment(KF, V)});
   {
     // Counter-clockwise about the normal into the round at the middle of its arc.
     const Vec3 middle = ((P0 - R0) + (C - R0)).unit();
     const std::vector<std::vector<Piece>> loops{
         about({end_arc, folded, segment(C, EL), backwards(top_arc), segment(PL, P0)}, -middle)};
-    b.face_from_curves(Surface::Cylinder{math::Frame::new_(R0, d, -n), r}, true, loops, tag);
+    f.b.face_from_curves(Surface::Cylinder{math::Frame::new_(R0, d, -n), r}, true, loops, tag);
   }
-  pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
-  pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(folded), backwards(leaving)});
-  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  f.pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
+  f.pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(folded), backwards(leaving)});
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(f.b).checked());
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return std::unexpected(Error::failed("the raised piece is not a valid body: " + problems.front()));
   return RaisedFoot{std::move(piece), raise};
