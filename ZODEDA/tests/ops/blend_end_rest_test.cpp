@@ -336,7 +336,9 @@ TEST(RestOnTheFacesEnd, ThePipeCreasesWithTheRoundDownTheSide) {
 // The piece under the corner's level where the pipe does not crease with the round: valid; a point near it, below
 // that level beside the side and short of the far fillet's end section, lies in it exactly where no clear ball holds
 // it; its curved faces lie on the boundaries of the path's balls (clear all along) and in no clear ball; every edge
-// lies on both its faces. Where the pipe creases it is refused, and where the ball's envelope rises above the
+// lies on both its faces. Where the pipe creases it is refused, and the piece raised past the crease
+// (raised_end_rest_piece) is checked so up to its level, where the corner stands further than a radius from the side
+// (its pipe's part inside the resting round left out of its face); it is refused where the ball's envelope rises above the
 // corner's level short of the corner (as on both walls resting just short of their end and one foot each way). Besides the feet above, walls resting just short of
 // their end, and corners within a radius of the side whose far fillet ends past the vertex (its end section under
 // the box) or before it.
@@ -363,28 +365,41 @@ bool refused_as_risen(const cadkernel::ops::blend::EndRest& rest, const cadkerne
   return risen;
 }
 
-void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64_t seed, int least_built) {
+void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64_t seed, int least_built,
+                         int least_raised = 0) {
   std::mt19937_64 rng(seed);
-  int built = 0;
+  int built = 0, raised = 0;
   for (const Foot& k : feet) {
     const std::string name = k.name() + (second ? " bottom first" : " wall first");
     const auto rest = k.rest(second);
     ASSERT_TRUE(rest) << name;
-    const auto piece = cadkernel::ops::blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
-    if (cadkernel::ops::blend::crease(*rest, 9)) {
+    auto piece = cadkernel::ops::blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+    const bool creased = cadkernel::ops::blend::crease(*rest, 9).has_value();
+    // Where creased, the piece raised past the crease: up to its level.
+    double top = 0.0;
+    if (creased) {
       ASSERT_FALSE(piece) << name;
       EXPECT_NE(piece.error().display().find("creases"), std::string::npos) << name << ": " << piece.error().display();
+      auto up = cadkernel::ops::blend::raised_end_rest_piece(*rest, {}, cadkernel::tol::LINEAR);
+      if (!up) {
+        // The ball round the corner comes onto the corner's other edge instead of the pivot edge.
+        EXPECT_LE(rest->corner.x, k.r * (1.0 + 1e-9)) << name << ": " << up.error().display();
+        continue;
+      }
+      ++raised;
+      top = up->raise;
+      piece = std::move(up->piece);
+    } else if (refused_as_risen(*rest, piece, name)) {
       continue;
     }
-    if (refused_as_risen(*rest, piece, name)) continue;
     ASSERT_TRUE(piece) << name << ": " << piece.error().display();
     cadkernel::support::expect_valid(*piece, name);
-    ++built;
+    built += !creased;
     const double aF = second ? 0.0 : rest->pivot.turn();
     const Vec3 CF = rest->pivot.centre(aF), dF = rest->pivot.run(!second);
-    const auto zone = [&](Vec3 p) { return p.z <= 0 && p.x >= 0 && (p - CF).dot(dF) <= 0; };
+    const auto zone = [&](Vec3 p) { return p.z <= top && p.x >= 0 && (p - CF).dot(dF) <= 0; };
     const auto box = piece->bbox();
-    const Vec3 lo = box.min - Vec3{1, 1, 1} * (0.2 * k.r), hi{box.max.x + 0.2 * k.r, box.max.y + 0.2 * k.r, 0.0};
+    const Vec3 lo = box.min - Vec3{1, 1, 1} * (0.2 * k.r), hi{box.max.x + 0.2 * k.r, box.max.y + 0.2 * k.r, top};
     const auto index = cadkernel::query::SolidIndex::new_(*piece);
     int wrong = 0, inside = 0;
     for (int i = 0; i < 300; ++i) {
@@ -392,7 +407,8 @@ void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64
                    cadkernel::support::random_uniform(rng, lo.y, hi.y),
                    cadkernel::support::random_uniform(rng, lo.z, hi.z)};
       const double hair = 1e-6 * k.r;
-      if (!zone(p) || std::abs(p.z) < hair || std::abs(p.x) < hair || std::abs((p - CF).dot(dF)) < hair || k.sdf(p) < 0)
+      if (!zone(p) || std::abs(p.z - top) < hair || std::abs(p.x) < hair || std::abs((p - CF).dot(dF)) < hair ||
+          k.sdf(p) < 0)
         continue;
       // A ball about p, or one of the path's, is clear: a point in one is not filled, whatever the search finds.
       double clear = std::max(k.sdf(p) - k.r, deepest_on_path(*rest, p));
@@ -413,6 +429,8 @@ void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64
       for (int i = 0; i <= 3; ++i)
         for (int j = 0; j <= 3; ++j) {
           const Vec3 p = sheet->s->eval(i / 3.0, j / 3.0);
+          // Raised, the pivot's pipe inside the resting round is left out of its face.
+          if (creased && cadkernel::ops::blend::round_gap(*rest, p) < 0.0) continue;
           EXPECT_NEAR(deepest_on_path(*rest, p), 0.0, cadkernel::tol::LINEAR) << name << " at " << p.debug();
           EXPECT_LT(best_inside(k, p), 1e-9 * k.r) << name << " at " << p.debug();
         }
@@ -431,6 +449,7 @@ void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64
     }
   }
   EXPECT_GE(built, least_built);
+  EXPECT_GE(raised, least_raised);
 }
 
 // Where the wall ends a little above the piece's lowest contact on it the ball rests on the wall's edge there and the
@@ -461,10 +480,10 @@ TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsRefusedWhereTheWallEndsAboveItsC
 }
 
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledWallFirst) {
-  expect_piece_filled(FEET, false, 0xF007B0D7, 4);
+  expect_piece_filled(FEET, false, 0xF007B0D7, 4, 7);
 }
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledBottomFirst) {
-  expect_piece_filled(FEET, true, 0xF007B0D8, 4);
+  expect_piece_filled(FEET, true, 0xF007B0D8, 4, 7);
 }
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledNearTheEndWallFirst) {
   expect_piece_filled(NEAR_THE_END, false, 0xF007B0D9, 0);

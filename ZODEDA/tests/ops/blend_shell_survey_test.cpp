@@ -2731,13 +2731,14 @@ std::optional<blend::EndRest> foot_rest(const Stand& st, double r, const Resting
 // The plate's side ends at its bottom face.
 std::array<std::pair<Vec3, Vec3>, 1> plate_bottom(const Stand& st) { return {{{{st.X, 0, 0}, {0, 0, -1}}}}; }
 
-// Of n points drawn about the foot's piece, below the corner's level beside the side and short of the far fillet's
-// end section: those where it and the rolling ball disagree, those the ball decides, and those it fills.
+// Of n points drawn about the foot's piece, below the corner's level (or `raise` above it, where the resting
+// fillet's tool stops) beside the side and short of the far fillet's end section: those where it and the rolling
+// ball disagree, those the ball decides, and those it fills.
 struct FootMisses {
   int wrong = 0, decided = 0, filled = 0;
 };
 FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n,
-                             Rng& rng) {
+                             Rng& rng, double raise = 0.0) {
   const Vec3 CF = rest.pivot.centre(rest.pivot.turn()), dF = rest.pivot.run(true);
   const auto box = piece.bbox();
   const auto index = cadkernel::query::SolidIndex::new_(piece);
@@ -2746,8 +2747,9 @@ FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& re
   for (int m = 0; m < n; ++m) {
     const Vec3 p{random_uniform(rng, box.min.x, box.max.x + 0.2 * r),
                  random_uniform(rng, box.min.y - 0.2 * r, box.max.y + 0.2 * r),
-                 random_uniform(rng, box.min.z - 0.2 * r, st.z0)};
-    if (!(p.x > st.X) || !((p - CF).dot(dF) < 0)) continue;
+                 random_uniform(rng, box.min.z - 0.2 * r, st.z0 + raise)};
+    // Inside the box the piece may or may not reach: it is joined to the body.
+    if (!(p.x > st.X) || !((p - CF).dot(dF) < 0) || !(st.tool_sdf(p) > 0)) continue;
     const auto want = rolling.inside(p);
     if (!want) continue;
     ++out.decided;
@@ -2843,7 +2845,8 @@ void for_survey_draws(const Each& each) {
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
-// the round and, where not, whether its piece is built and agrees with the rolling ball; at the top, whether the
+// the round and, where it does, whether the piece raised past the crease is built, where not, whether its piece is
+// built and agrees with the rolling ball; at the top, whether the
 // pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the round as one dip,
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
@@ -2863,7 +2866,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
       std::string foot = "foot -";
       if (const auto rest = foot_rest(st, r, w)) {
         const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
-        foot = blend::crease(*rest, 9) ? "foot creased"
+        const auto raised = blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+        foot = blend::crease(*rest, 9) ? (raised ? "foot creased, raised" : "foot creased, not raised: " + raised.error().display())
                : piece                 ? "foot clear, piece built"
                                        : "foot clear, piece refused: " + piece.error().display();
         Rng points(static_cast<std::uint64_t>(i));
@@ -5764,7 +5768,8 @@ TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
 
 // The side-edge family's draw with a wall resting down the side, as fillet_resting_feet leaves it: the foot's piece
 // joined where it is built and the top left as the straight tools leave it. Each resting wall's foot as the test
-// finds it (described, creased, its piece built within the plate's side), and the body or the refusal.
+// finds it (described, creased, its piece built within the plate's side, raised past the crease where creased), and
+// the body or the refusal.
 struct FootJoin {
   std::string causes;
   bool built = true;
@@ -5774,15 +5779,18 @@ FootJoin foot_join(const Stand& st, double r) {
   FootJoin out;
   for (const RestingWall& w : resting_walls(st, r)) {
     const auto rest = foot_rest(st, r, w);
-    const auto piece = rest && !blend::crease(*rest, 9)
-                           ? blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
-                           : std::unexpected(cadkernel::Error::failed("not built"));
-    const char* cause = !rest                     ? "not described"
-                        : blend::crease(*rest, 9) ? "creased"
-                        : piece                   ? "built"
+    const bool creased = rest && blend::crease(*rest, 9);
+    const auto piece = rest && !creased ? blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
+                                        : std::unexpected(cadkernel::Error::failed("not built"));
+    const auto raised = creased ? blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
+                                : std::unexpected(cadkernel::Error::failed("not creased"));
+    const char* cause = !rest      ? "not described"
+                        : raised   ? "raised"
+                        : creased  ? "creased, not raised"
+                        : piece    ? "built"
                         : piece.error().message().find(RISES) != std::string::npos ? "rises above the corner"
                                                                                    : "reaches below the plate";
-    out.built = out.built && std::string_view(cause) == "built";
+    out.built = out.built && (std::string_view(cause) == "built" || std::string_view(cause) == "raised");
     out.causes += std::string(out.causes.empty() ? "" : ", ") + cause;
   }
   const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
@@ -5790,19 +5798,21 @@ FootJoin foot_join(const Stand& st, double r) {
   return out;
 }
 
-// Below the planes where the top's piece takes over (a radius and a half under the top, less a tenth of a radius),
-// over the tool's foot: how many of n points the body and the rolling ball disagree at.
+// Two radii under the top, below the planes where the top's piece takes over (a radius and a half under it), over the
+// tool's foot: how many of n points the body and the rolling ball disagree at. (Between the two, with the tops left
+// as the straight tools leave them, the body leaves out a little of what the balls fill, beside plain feet and raised
+// ones alike: some 2 to 35 of 3200 points on the first 60 draws with walls resting down the side.)
 int below_the_tops(const Stand& st, double r, const Solid& body, int n, std::uint64_t seed) {
   Rng points(seed);
   const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
   return monte_carlo(body, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
-                     {st.c.x + reach, st.c.y + reach, st.T - 1.6 * r}, n, points)
+                     {st.c.x + reach, st.c.y + reach, st.T - 2 * r}, n, points)
       .count;
 }
 
 // Seeded draws whose resting walls' feet all have their pieces built: with the feet joined and the tops left as
-// the straight tools leave them, the body is valid and agrees with the rolling ball everywhere below the tops'
-// planes, where the whole fillet keeps the resting refusal (the top's piece is not built).
+// the straight tools leave them, the body is valid and agrees with the rolling ball everywhere two radii under the
+// tops, where the whole fillet keeps the resting refusal (the top's piece is not built).
 TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
   Rng rng(0x5EED0047 + 13);
   int checked = 0;
@@ -5824,9 +5834,9 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) 
 
 // Over draws of the family's seed with walls resting down the side (the first 15 such and the next 15), each wall's
 // foot by cause and the draw's outcome with the feet joined: the foot joins on every draw whose walls' feet all have
-// pieces built (and no other corner is refused); a foot not described, creased, whose ball's contacts reach below
-// the plate's bottom (where it rests on the plate's bottom edge instead), or whose pipes rise above the corner's
-// level keeps the resting refusal.
+// pieces built, raised past the crease where the pipe creases with the resting round (and no other corner is
+// refused); a foot not described, whose ball's contacts reach below the plate's bottom (where it rests on the plate's
+// bottom edge instead), creased or not, or whose pipes rise above the corner's level keeps the resting refusal.
 std::string feet_joined_tally(int skip, int count) {
   Rng rng(0x5EED0047 + 13);
   std::map<std::string, int> tally;
@@ -5853,11 +5863,13 @@ std::string feet_joined_tally(int skip, int count) {
 TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
   EXPECT_EQ(feet_joined_tally(0, 15),
             "5 x built: joined\n"
-            "1 x creased, creased: refused as resting\n"
-            "4 x creased: refused as resting\n"
-            "1 x creased: refused at another corner\n"
+            // Their balls' contacts reach below the plate's bottom.
+            "1 x creased, not raised, creased, not raised: refused as resting\n"
+            "2 x creased, not raised: refused as resting\n"
             "1 x not described, built: refused as resting\n"
             "1 x not described: refused as resting\n"
+            "2 x raised: joined\n"
+            "1 x raised: refused at another corner\n"
             "1 x reaches below the plate: refused at another corner\n"
             "1 x rises above the corner: refused as resting\n");
 }
@@ -5865,12 +5877,13 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
   EXPECT_EQ(feet_joined_tally(15, 15),
             "4 x built: joined\n"
             "1 x built: refused at another corner\n"
-            "1 x creased, built: refused as resting\n"
-            "3 x creased: refused as resting\n"
+            "1 x creased, not raised: refused as resting\n"
             "1 x not described, reaches below the plate: refused as resting\n"
             // A draw whose rolled corner, the fillet's sliver by the upright edge taken, now joins is refused at
             // its resting wall.
             "3 x not described: refused as resting\n"
+            "1 x raised, built: joined\n"
+            "2 x raised: joined\n"
             "1 x reaches below the plate, reaches below the plate: refused as resting\n"
             // Draw 68 of the seed, r 2.1007: by the box's upright edge the piece's pipes (round the corner and over
             // the pivot) rise up to 1.4e-4 above its face at the corner's level, which runs on under them, as the
@@ -5908,9 +5921,10 @@ void for_resting_feet(int count, const Each& each) {
 // circle again, and the crease stays there; over the pivot its tip rises above the corner's level on every one, where
 // the pivot's balls clear part of what the resting fillet's tool fills (as the test of creased feet rising above the
 // corner's level checks against the rolling ball), so that no piece under that level, the pipes notched along the
-// crease, is right.
+// crease, is right. The piece raised past the crease is built on 20 of them and refused on 6, whose ball's contacts
+// reach below the plate's bottom.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
-  std::map<std::string, int> tally, creased;
+  std::map<std::string, int> tally, creased, raised;
   std::string risen;
   for_resting_feet(60, [&](int i, const Stand& st, double, const RestingWall&, const std::optional<blend::EndRest>& rest) {
     if (!rest) {
@@ -5927,6 +5941,8 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
                 : past <= 0.0 ? "round the corner alone"
                 : past < 0.4  ? "round the corner and over the pivot's first two fifths"
                               : "round the corner and over the pivot further"];
+      const auto piece = blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      ++raised[piece ? "built" : "refused: " + piece.error().message()];
       return;
     }
     double highest = -INFINITY;
@@ -5943,6 +5959,9 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   });
   EXPECT_EQ(risen, " 14 68 124");
   EXPECT_EQ(creased, (std::map<std::string, int>{{"round the corner and over the pivot's first two fifths", 26}}));
+  EXPECT_EQ(raised, (std::map<std::string, int>{
+                        {"built", 20},
+                        {"refused: the ball's contacts reach past the wall's end, where it rests on the edge", 6}}));
   std::string text;
   for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
   EXPECT_EQ(text,
@@ -5964,9 +5983,9 @@ std::pair<Stand, double> foot_wall(double turn, double f, double r) {
 }
 
 // On those walls, with the feet joined and the tops left as the straight tools leave them, each wall's outcome: the
-// body is valid and agrees with the rolling ball below the tops' planes where each resting wall's foot has its piece
-// built; a foot creased keeps the resting refusal. Most of the walls further out than a radius crease so, standing
-// this way.
+// body is valid and agrees with the rolling ball two radii under the tops where each resting wall's foot has its
+// piece built, raised past the crease where its pipe creases with the resting round. Most of the walls further out
+// than a radius crease so, standing this way.
 void expect_foot_walls_joined(std::span<const std::array<double, 3>> walls, const std::string& want) {
   std::string got;
   for (const auto& [turn, f, r] : walls) {
@@ -5989,20 +6008,24 @@ void expect_foot_walls_joined(std::span<const std::array<double, 3>> walls, cons
 }
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedA) {
   const std::array<double, 3> walls[] = {{0.2, 0.5, 1.0}, {0.5, 0.1, 2.0}, {0.9, 0.9, 0.7}};
-  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\ncreased: refused as resting\n");
+  expect_foot_walls_joined(walls,
+                           // The first wall's top turns round the tool's upright edge, resting on it past the edge.
+                           "raised: refused as resting\n"
+                           "raised: joined\n"
+                           "raised: joined\n");
 }
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedB) {
   const std::array<double, 3> walls[] = {{1.2, 0.3, 1.5}, {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0}};
   expect_foot_walls_joined(walls,
-                           "creased: refused as resting\n"
-                           "creased: refused as resting\n"
+                           "raised: joined\n"
+                           "raised: joined\n"
                            // The ball turning round the tool's upright edge on the top rolls over the side edge, the
                            // turn's first section notched narrower than the arc's samples: that corner's piece is built.
                            "rises above the corner: refused as resting\n");
 }
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
   const std::array<double, 3> walls[] = {{1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}, {0.5, -0.5, 2.0}};
-  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\nbuilt: joined\n");
+  expect_foot_walls_joined(walls, "raised: joined\nraised: joined\nbuilt: joined\n");
 }
 // The corners within a radius of the side, the ball pivoting on over the corner's other bottom edge, join.
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
@@ -6411,6 +6434,120 @@ TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAtTheTop) {
     for (const char* want : {"z+ wall", "x+z+ wall", "x+z+ upright", "x+ upright"}) EXPECT_EQ(kinds.count(want), 1u) << want;
     EXPECT_EQ(kinds.count("x+ wall"), 0u);
   }
+}
+
+// Over the first 60 draws of the family's seed with walls resting down the side, each creased foot's piece raised
+// past the crease within the plate's side (raised_end_rest_piece): built on 20, each valid, its level a fiftieth of
+// a radius over the crease's highest point (as crease() finds it, or a little higher between its samples), and
+// agreeing with the rolling ball about it up to that level (outside the boxes: it is joined to them); refused on the
+// other 6, whose ball's contacts reach below the plate's bottom, where it rests on the plate's bottom edge instead
+// (among them the 5 whose crease's highest point a clear ball off the path holds).
+TEST(EverydaySurvey, CreasedRestingFeetRaisedPastTheCreaseAgreeWithTheRollingBall) {
+  std::map<std::string, int> tally;
+  for_resting_feet(60, [&](int i, const Stand& st, double r, const RestingWall&, const std::optional<blend::EndRest>& rest) {
+    const auto found = rest ? blend::crease(*rest, 17) : std::nullopt;
+    if (!found) return;
+    SCOPED_TRACE(fmt::format("draw {}", i));
+    const auto raised = blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    ++tally[raised ? "built" : "refused: " + raised.error().message()];
+    if (!raised) return;
+    EXPECT_EQ(invalid(raised->piece), std::nullopt);
+    double highest = -INFINITY;
+    for (const auto& q : found->points) highest = std::max(highest, q.at.z - st.z0);
+    EXPECT_GE(raised->raise, highest + 0.02 * r - 1e-6 * r);
+    EXPECT_LT(raised->raise, highest + 0.0205 * r);
+    Rng points(static_cast<std::uint64_t>(i));
+    const FootMisses miss = foot_piece_misses(st, r, *rest, raised->piece, 150, points, raised->raise);
+    EXPECT_EQ(miss.wrong, 0);
+    EXPECT_GE(miss.decided, 40);
+  });
+  std::string text;
+  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
+  EXPECT_EQ(text,
+            "20 x built\n"
+            "6 x refused: the ball's contacts reach past the wall's end, where it rests on the edge\n");
+}
+
+// The crease of each of the first 8 raised feet's pieces (their edge between the resting round and the pivot's pipe,
+// above the corner's level) checked by brute force against the two boxes: about each of 24 points along it, the
+// centres a radius from it and a radius off the plate's side (a circle) searched for those of balls clear of both
+// boxes. None stands clear by more than the fit, and just two reach it, each touching the tool: one resting on the
+// upright edge at the point's height and one below the corner's level, round the corner or over the pivot.
+TEST(EverydaySurvey, RaisedFeetCreasesLieOnTwoClearBallsTouchingBothBoxes) {
+  int checked = 0;
+  for_resting_feet(60, [&](int i, const Stand& st, double r, const RestingWall&, const std::optional<blend::EndRest>& rest) {
+    if (checked == 8 || !rest || !blend::crease(*rest, 9)) return;
+    const auto raised = blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    if (!raised) return;
+    ++checked;
+    SCOPED_TRACE(fmt::format("draw {}", i));
+    const Solid& piece = raised->piece;
+    const auto uses = piece.edge_faces();
+    std::optional<std::size_t> found;
+    for (std::size_t e = 0; e < piece.edges.size(); ++e) {
+      const cadkernel::topo::Edge& edge = piece.edges[e];
+      if (uses[e].size() != 2 || edge.curve.eval(0.5 * (edge.t0 + edge.t1)).z < st.z0 + 1e-6 * r) continue;
+      int round = 0, pipe = 0;
+      for (const auto& u : uses[e]) {
+        round += piece.faces[u.face].surface.as<cadkernel::geom::surface::Surface::Cylinder>() != nullptr;
+        pipe += piece.faces[u.face].surface.as<cadkernel::geom::surface::Surface::Nurbs>() != nullptr;
+      }
+      if (round == 1 && pipe == 1) found = e;
+    }
+    ASSERT_TRUE(found.has_value());
+    const cadkernel::topo::Edge& crease = piece.edges[*found];
+    const double slack = 1e-5 * r;
+    for (int k = 1; k < 24; ++k) {
+      const Vec3 q = crease.curve.eval(crease.t0 + (crease.t1 - crease.t0) * k / 24.0);
+      const double off = q.x - (st.X + r), rho = std::sqrt(r * r - off * off);
+      const auto centre = [&](double a) { return Vec3{st.X + r, q.y + rho * std::cos(a), q.z + rho * std::sin(a)}; };
+      const auto clear = [&](double a) { return std::min(st.plate_sdf(centre(a)), st.tool_sdf(centre(a))) - r; };
+      constexpr int N = 3600;
+      std::vector<double> at(N);
+      for (int j = 0; j < N; ++j) at[static_cast<std::size_t>(j)] = clear(2 * PI * j / N);
+      std::vector<Vec3> touching;
+      for (int j = 0; j < N; ++j) {
+        const double here = at[static_cast<std::size_t>(j)], before = at[static_cast<std::size_t>((j + N - 1) % N)],
+                     after = at[static_cast<std::size_t>((j + 1) % N)];
+        if (!(here >= before && here > after)) continue;
+        const auto best = cadkernel::geom::intersect::golden_min([&](double a) { return -clear(a); },
+                                                                 2 * PI * (j - 1) / N, 2 * PI * (j + 1) / N);
+        EXPECT_LT(-best.second, slack) << "point " << k;
+        if (-best.second > -slack) touching.push_back(centre(best.first));
+      }
+      ASSERT_EQ(touching.size(), 2u) << "point " << k;
+      std::sort(touching.begin(), touching.end(), [](Vec3 a, Vec3 b) { return a.z > b.z; });
+      EXPECT_NEAR(touching[0].z, q.z, 1e-3 * r) << "point " << k;
+      EXPECT_LT(touching[1].z, st.z0 + slack) << "point " << k;
+      for (const Vec3 c : touching) EXPECT_NEAR(st.tool_sdf(c), r, slack) << "point " << k;
+    }
+  });
+  EXPECT_EQ(checked, 8);
+}
+
+// The first 3 draws of the family's seed whose resting walls' feet are all built, one of them raised past its
+// crease, and joined (no other corner refused): with the feet joined and the tops left as the straight tools leave them, the body is valid and agrees with
+// the rolling ball below two radii under the top (where the tops' balls do not reach), up past the raised levels.
+TEST(EverydaySurvey, RaisedFeetJoinedAgreeWithTheRollingBallUnderTheTops) {
+  Rng rng(0x5EED0047 + 13);
+  int checked = 0;
+  for (int i = 0; i < 60 && checked < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    if (std::none_of(walls.begin(), walls.end(), [&](const RestingWall& w) {
+          const auto rest = foot_rest(st, r, w);
+          return rest && blend::crease(*rest, 9) && blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+        }))
+      continue;
+    const FootJoin made = foot_join(st, r);
+    if (!made.built || !made.body) continue;
+    ++checked;
+    SCOPED_TRACE(fmt::format("draw {}: {}", i, made.causes));
+    EXPECT_EQ(invalid(*made.body), std::nullopt);
+    EXPECT_EQ(below_the_tops(st, r, *made.body, 800, static_cast<std::uint64_t>(i)), 0);
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 }  // namespace survey

@@ -376,6 +376,8 @@ struct Pivot {
   // leaves not valid, refuses the chain so.
   std::optional<EndRest> foot{};
   std::optional<TopRest> top{};
+  // How far above the foot's corner level its piece reaches: the resting fillet stops there.
+  double raise = 0.0;
   std::optional<Error> refusal{};
   // With the walls refused, the plain ball where it pivots on a straight edge: what finds whether the walls at a
   // resting fillet's ends could be joined.
@@ -530,6 +532,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
         made.piece = std::move(ends.piece);
         made.foot = std::move(ends.foot);
         made.top = std::move(ends.top);
+        made.raise = ends.raise;
       }
       if (ball && !c.over_round && joins == Walls::Refused) made.ball = ball;
       const bool plain_wall = !made.foot && !made.top;
@@ -568,7 +571,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
       found = pivots.end() - 1;
     }
     if (found->foot || found->top) {
-      out.push_back(found->foot ? foot_stop(*found->foot, second == found->foot->second) : top_stop(*found->top, !second));
+      out.push_back(found->foot ? foot_stop(*found->foot, second == found->foot->second, found->raise) : top_stop(*found->top, !second));
       replaced.emplace_back(c.at, c.normal);
       continue;
     }

@@ -6,12 +6,14 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -1414,25 +1416,17 @@ void pipe_face(topo::builder::Builder& b, const OverEdge& ball, const std::share
   b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
 }
 
-// The crease's tip, where it comes about at its reach: from across t0 to t1 on the section at turn `split` back
-// round through the reach, each point on the section across t where the pipe enters the round, as a cubic through
-// them within tol of the points found between them.
-Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool second, double reach, double split, double t0,
-                                                  double t1, double tol) {
+// A cubic through point(t) at t drawn together towards both ends of [t0, t1], more of them until it lies within tol
+// of the points found between them; none where a point is not found or no fit holds, the sentence naming `what`.
+template <class Point>
+Result<geom::nurbs::curve::NurbsCurve> cubic_across(const Point& point, double t0, double t1, double tol,
+                                                    std::string_view what) {
   using geom::nurbs::curve::NurbsCurve;
-  // Back past the reach the section stays out of the round.
-  const double back = reach - 0.1 * (split - reach);
-  const auto point = [&](double t) -> std::optional<Vec3> {
-    if (t <= t0 || t >= t1) return ball.envelope(split, t <= t0 ? t0 : t1);
-    const auto g = [&](double a) { return crease_gap(ball, second, a, t); };
-    if (!(g(split) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
-    return ball.envelope(crease_root(g, back, split), t);
+  const auto across = [&](std::size_t k, std::size_t count) {
+    return t0 + (t1 - t0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
   };
-  std::string why = "the crease's tip is not found";
+  std::string why = fmt::format("{} is not found", what);
   for (std::size_t n = FIRST_POINTS * 4; n <= LAST_POINTS; n = 2 * n - 1) {
-    const auto across = [&](std::size_t k, std::size_t count) {
-      return t0 + (t1 - t0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
-    };
     std::vector<Vec3> pts;
     pts.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -1441,7 +1435,7 @@ Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool sec
       pts.push_back(*p);
     }
     auto curve = NurbsCurve::interpolate(pts, 3);
-    if (!curve) return std::unexpected(Error::failed("the crease's tip: " + curve.error()));
+    if (!curve) return std::unexpected(Error::failed(fmt::format("{}: {}", what, curve.error())));
     double worst = 0.0;
     for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
       const auto p = point(across(k, 2 * n - 1));
@@ -1449,9 +1443,25 @@ Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool sec
       worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
     }
     if (worst <= tol) return std::move(*curve);
-    why = fmt::format("the crease's tip is not fitted: {} points leave it {} off", n, worst);
+    why = fmt::format("{} is not fitted: {} points leave it {} off", what, n, base::display(worst));
   }
   return std::unexpected(Error::failed(why));
+}
+
+// The crease's tip, where it comes about at its reach: from across t0 to t1 on the section at turn `split` back
+// round through the reach, each point on the section across t where the pipe enters the round, as a cubic through
+// them within tol of the points found between them.
+Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool second, double reach, double split, double t0,
+                                                  double t1, double tol) {
+  // Back past the reach the section stays out of the round.
+  const double back = reach - 0.1 * (split - reach);
+  const auto point = [&](double t) -> std::optional<Vec3> {
+    if (t <= t0 || t >= t1) return ball.envelope(split, t <= t0 ? t0 : t1);
+    const auto g = [&](double a) { return crease_gap(ball, second, a, t); };
+    if (!(g(split) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
+    return ball.envelope(crease_root(g, back, split), t);
+  };
+  return cubic_across(point, t0, t1, tol, "the crease's tip");
 }
 
 }  // namespace
@@ -1696,6 +1706,36 @@ bool reaches_past(const geom::nurbs::surface::NurbsSurface& s, Vec3 at, Vec3 up,
   return seen > tol;
 }
 
+// Whether one of the points, or of the surfaces' contacts on the wall (their v = 0 sides, within their control
+// points: the weights are positive), lies further than tol past one of the wall's ends.
+bool past_wall_ends(std::span<const std::pair<Vec3, Vec3>> wall_ends, std::initializer_list<Vec3> points,
+                    std::initializer_list<const geom::nurbs::surface::NurbsSurface*> surfaces, double tol) {
+  for (const auto& [at, outward] : wall_ends) {
+    const auto past = [&](Vec3 p) { return (p - at).dot(outward) > tol; };
+    if (std::any_of(points.begin(), points.end(), past)) return true;
+    for (const auto* s : surfaces)
+      for (const Vec3 p : s->transposed().iso_u(0.0).ctrl)
+        if (past(p)) return true;
+  }
+  return false;
+}
+
+// The faces of a foot's piece as they are made: planes turned to their outward normal, and the pipes' sheets turned
+// so that it points at the ball's centre.
+struct FootFaces {
+  topo::builder::Builder b;
+  std::uint64_t tag = 0;
+  void plane(Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  }
+  void pipe(const std::shared_ptr<const geom::nurbs::surface::NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
+    const bool reversed = turned_to(*s, 0.5, 0.5, loop, centre);
+    const std::vector<std::vector<Piece>> loops{std::move(loop)};
+    b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
+  }
+};
+
 }  // namespace
 
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag) {
@@ -1756,25 +1796,10 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
               pivot_low = iso_v(*S, 0.0), pivot_high = iso_v(*S, 1.0);
   const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
   // The contacts on the wall lie within their curves' control points (weights positive) and the segments between.
-  for (const auto& [at, outward] : wall_ends) {
-    const auto past = [&](Vec3 p) { return (p - at).dot(outward) > tol; };
-    bool out = past(P0) || past(QF) || (past_vertex && past(V));
-    for (const NurbsSurface* s : {T.get(), S.get()})
-      for (const Vec3 p : s->transposed().iso_u(0.0).ctrl) out = out || past(p);
-    if (out)
-      return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
-  }
+  if (past_wall_ends(wall_ends, {P0, QF, past_vertex ? V : P0}, {T.get(), S.get()}, tol))
+    return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
 
-  topo::builder::Builder b;
-  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
-    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
-    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
-  };
-  const auto pipe = [&](const std::shared_ptr<const NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
-    const bool reversed = turned_to(*s, 0.5, 0.5, loop, centre);
-    const std::vector<std::vector<Piece>> loops{std::move(loop)};
-    b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
-  };
+  FootFaces f{.b = {}, .tag = tag};
   // Along the wall from the resting contact to the far end section, through the vertex where that lies past it.
   const std::vector<Piece> down =
       past_vertex ? std::vector{segment(P0, V), segment(V, QF)} : std::vector{segment(P0, QF)};
@@ -1784,17 +1809,146 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
   level.insert(level.end(), down.begin(), down.end());
   level.insert(level.end(), {segment(QF, KF), backwards(pivot_high)});
   // The corner's level, into the box; the wall; the far fillet's end section; the two pipes.
-  plane_face(C, rest.dir, std::move(level));
+  f.plane(C, rest.dir, std::move(level));
   std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
   wall.insert(wall.end(), up.begin(), up.end());
-  plane_face(V, -n, std::move(wall));
-  plane_face(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
-  pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
-  pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(leaving)});
-  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  f.plane(V, -n, std::move(wall));
+  f.plane(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
+  f.pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
+  f.pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(leaving)});
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(f.b).checked());
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
   return piece;
+}
+
+
+namespace {
+
+// How far past the crease's highest point, in radii, the raised foot's piece reaches: its face there clear of the tip.
+constexpr double RAISE_PAST = 0.02;
+// Sections each way over the pivot's dip the raised foot's pipe is checked at to stay under that face outside the
+// round.
+constexpr int RAISE_CHECKS = 64;
+
+// The crease of the pivot's pipe with the resting fillet's round, from where every ball round the corner passes
+// through the end circle (at across t0 of the leaving section) over the dip to the corner: at each t the pipe's turn
+// where the section's point at t comes out of the round, within tol of the points found between. None where a point
+// at the leaving section does not lie in the round or the pipe at `back` in it, or no fit holds.
+Result<geom::nurbs::curve::NurbsCurve> pivot_crease(const EndRest& rest, Vec3 x0, double t0, double back, double tol) {
+  const auto point = [&](double t) -> std::optional<Vec3> {
+    if (t <= t0) return x0;
+    if (t >= 1.0) return rest.corner;
+    const auto g = [&](double w) { return round_gap(rest, rest.envelope(w, t)); };
+    if (!(g(1.0) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
+    return rest.envelope(crease_root(g, 1.0, back), t);
+  };
+  return cubic_across(point, t0, 1.0, tol, "the crease over the pivot");
+}
+
+}  // namespace
+
+Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const std::pair<Vec3, Vec3>> wall_ends,
+                                         double tol, std::uint64_t tag) {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  const OverEdge& pivot = rest.pivot;
+  const double r = rest.ball.r;
+  const Vec3 n = rest.ball.plane, V = rest.ball.vertex, C = rest.corner, d = rest.dir;
+  const auto found = crease(rest, PIECE_CREASE);
+  if (!found) return std::unexpected(Error::failed("the pipe round the corner does not crease with the resting fillet's round"));
+  // The ball pivots on the edge itself past the corner: the corner stands further than a radius from the wall.
+  if (!(n.dot(C - V) > r + tol::LINEAR) || pivot.vertex.distance(V) > tol::LINEAR)
+    return std::unexpected(Error::failed("the ball round the corner does not pivot on over the edge itself"));
+  // Every ball round the corner touches the wall and the corner, its centre on the circle about the axis through
+  // the corner square to the wall: each passes through that axis' second point on the end circle, x0, where the
+  // crease stays round the corner, and leaves it over the pivot.
+  const Vec3 x0 = rest.hub * 2.0 - C;
+  const CreasePoint& first = found->points.front();
+  if (!(found->reach > 1.0) || first.turn != 0.0 || first.at.distance(x0) > tol ||
+      found->points.back().at.distance(C) > tol)
+    return std::unexpected(Error::failed("the crease does not run from the end circle over the pivot to the corner"));
+  for (const CreasePoint& q : found->points)
+    if (q.turn <= 1.0 && q.at.distance(x0) > tol && q.at.distance(C) > tol)
+      return std::unexpected(Error::failed("the crease leaves the end circle round the corner"));
+  const double t0 = first.across;
+  const double aF = rest.second ? 0.0 : pivot.turn();
+  const double back = std::min(2.0, found->reach + 0.25 * (found->reach - 1.0));
+  BASE_ASSIGN_OR_RETURN(auto fold, pivot_crease(rest, x0, t0, back, 0.5 * tol));
+  double highest = 0.0;
+  for (int i = 0; i <= RAISE_CHECKS; ++i)
+    highest = std::max(highest, (fold.point(fold.t0() + (fold.t1() - fold.t0()) * i / RAISE_CHECKS) - C).dot(d));
+  const double raise = highest + RAISE_PAST * r;
+  // Outside the round the pivot's pipe stays under the raised face.
+  for (int i = 0; i <= RAISE_CHECKS; ++i)
+    for (int j = 0; j <= RAISE_CHECKS; ++j) {
+      const Vec3 p = rest.envelope(1.0 + (back - 1.0) * i / RAISE_CHECKS, static_cast<double>(j) / RAISE_CHECKS);
+      if ((p - C).dot(d) > raise - tol && round_gap(rest, p) > 0.0)
+        return std::unexpected(Error::failed("the pivot's pipe rises outside the round past the crease's highest point"));
+    }
+
+  const Vec3 dF = pivot.run(!rest.second), QF = pivot.run_stop(!rest.second);
+  const Vec3 R0 = rest.rest_centre(0.0), P0 = R0 - n * r;
+  if (!((QF - P0).dot(V - P0) > tol::LINEAR))
+    return std::unexpected(
+        Error::failed("the far fillet's end section does not meet the wall short of the resting contact"));
+  const bool past_vertex = (QF - V).dot(P0 - V) < 0.0, at_vertex = QF.distance(V) <= tol::LINEAR;
+  // The resting fillet's section from the wall to the corner, at the corner's level and at the raised face.
+  const Vec3 py = ((C - R0) - (-n) * (C - R0).dot(-n)).unit();
+  const auto angle = [&](Vec3 p) { return std::atan2(py.dot(p - R0), (-n).dot(p - R0)); };
+  auto profile = NurbsCurve::from_circle_arc(math::Frame{R0, -n, py, (-n).cross(py)}, r, 0.0, angle(x0));
+  if (!profile) return std::unexpected(Error::failed("the end arc: " + profile.error()));
+  auto turned = NurbsSurface::revolve(*profile, rest.hub, rest.e1.cross(rest.e2), rest.sweep);
+  if (!turned) return std::unexpected(Error::failed("the pipe round the corner: " + turned.error()));
+  BASE_ASSIGN_OR_RETURN(auto fitted, pipe_part(pivot, tol, rest.leaves, aF));
+  const Vec3 RL = R0 + d * raise, PL = P0 + d * raise, EL = C + d * raise, WL = V + d * raise;
+  const Piece top_arc{Curve::Circle{math::Frame{RL, -n, py, (-n).cross(py)}, r}, 0.0, angle(C)};
+  const auto T = std::make_shared<const NurbsSurface>(std::move(*turned));
+  const auto S = std::make_shared<const NurbsSurface>(std::move(fitted));
+  const auto iso_u = [](const NurbsSurface& s, double u) { return Piece{shared(s.iso_u(u)), 0.0, 1.0}; };
+  const auto iso_v = [](const NurbsSurface& s, double v) { return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0}; };
+  const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0), far = iso_u(*S, 1.0), pivot_low = iso_v(*S, 0.0),
+              pivot_high = iso_v(*S, 1.0);
+  const auto leaving_curve = S->iso_u(0.0);
+  const Piece leaving{shared(leaving_curve), 0.0, leaving_curve.closest_param(x0)};
+  const Piece folded{shared(fold), fold.t0(), fold.t1()};
+  const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
+  // The raised face's wall contact and the ball's contacts on the wall lie within the wall's ends.
+  if (past_wall_ends(wall_ends, {P0, QF, V, PL, WL}, {T.get(), S.get()}, tol))
+    return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
+
+  FootFaces f{.b = {}, .tag = tag};
+  const Vec3 face = rest.second ? rest.ball.to : rest.ball.from;
+  // The raised face; the ended face's plane up to it; the wall; the far fillet's end section; at the corner's level
+  // what lies between the wall, that section and the edge; the resting round; the two pipes.
+  f.plane(EL, d, {segment(WL, EL), backwards(top_arc), segment(PL, WL)});
+  {
+    std::vector<Piece> side{segment(V, WL), segment(WL, EL), segment(EL, C), pivot_high};
+    if (KF.distance(V) > tol::LINEAR) side.push_back(segment(KF, V));
+    f.plane(V, -face, std::move(side));
+  }
+  {
+    std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
+    if (!at_vertex) wall.push_back(segment(QF, V));
+    wall.insert(wall.end(), {segment(V, WL), segment(WL, PL), segment(PL, P0)});
+    f.plane(V, -n, std::move(wall));
+  }
+  f.plane(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
+  if (!at_vertex && KF.distance(V) > tol::LINEAR)
+    f.plane(V, past_vertex ? d : -d, {segment(V, QF), segment(QF, KF), segment(KF, V)});
+  {
+    // Counter-clockwise about the normal into the round at the middle of its arc.
+    const Vec3 middle = ((P0 - R0) + (C - R0)).unit();
+    const std::vector<std::vector<Piece>> loops{
+        about({end_arc, folded, segment(C, EL), backwards(top_arc), segment(PL, P0)}, -middle)};
+    f.b.face_from_curves(Surface::Cylinder{math::Frame::new_(R0, d, -n), r}, true, loops, tag);
+  }
+  f.pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
+  f.pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(folded), backwards(leaving)});
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(f.b).checked());
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the raised piece is not a valid body: " + problems.front()));
+  return RaisedFoot{std::move(piece), raise};
 }
 
 }  // namespace cadkernel::ops::blend

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/facepoly.hpp"
@@ -108,10 +109,10 @@ std::vector<std::pair<Vec3, Vec3>> wall_ends_near(const query::SolidIndex& given
   return out;
 }
 
-FlushCut foot_stop(const EndRest& foot, bool resting) {
+FlushCut foot_stop(const EndRest& foot, bool resting, double raise) {
   FlushCut stop{};
   if (resting) {
-    stop = FlushCut{foot.corner, -foot.dir};
+    stop = FlushCut{foot.corner + foot.dir * raise, -foot.dir};
   } else {
     const double far = foot.second ? 0.0 : foot.pivot.turn();
     stop = FlushCut{foot.pivot.centre(far), -foot.pivot.run(!foot.second)};
@@ -154,12 +155,18 @@ RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
   return out;
 }
 
-// The foot's piece within the wall's ends.
-std::optional<topo::Solid> foot_piece(const query::SolidIndex& given, const EndRest& foot, const OverEdge& ball,
-                                      std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
-  auto piece = end_rest_piece(foot, wall_ends_near(given, ball, listed), fit, tag);
+// The foot's piece within the wall's ends, raised past the crease where the pipe creases with the resting round.
+std::optional<RaisedFoot> foot_piece(const query::SolidIndex& given, const EndRest& foot, const OverEdge& ball,
+                                     std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
+  const auto ends = wall_ends_near(given, ball, listed);
+  if (crease(foot, 2)) {
+    auto raised = raised_end_rest_piece(foot, ends, fit, tag);
+    if (!raised) return std::nullopt;
+    return std::move(*raised);
+  }
+  auto piece = end_rest_piece(foot, ends, fit, tag);
   if (!piece) return std::nullopt;
-  return std::move(*piece);
+  return RaisedFoot{std::move(*piece), 0.0};
 }
 
 // The top's piece where it agrees with the rolling ball's fill between the planes where the straight tools take over.
@@ -176,8 +183,12 @@ RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball,
                            double fit, std::uint64_t tag, bool with_top) {
   RestingPivot out = wall_at(given, ball);
   if (out.foot) {
-    out.piece = foot_piece(given, *out.foot, ball, listed, fit, tag);
-    if (!out.piece) out.foot.reset();
+    if (auto made = foot_piece(given, *out.foot, ball, listed, fit, tag)) {
+      out.piece = std::move(made->piece);
+      out.raise = made->raise;
+    } else {
+      out.foot.reset();
+    }
   } else if (out.top && with_top) {
     out.piece = checked_top_piece(*out.top, tag);
     if (!out.piece) out.top.reset();

@@ -33,8 +33,9 @@ std::vector<std::pair<math::Vec3, math::Vec3>> wall_ends_near(const query::Solid
                                                               std::span<const std::size_t> listed);
 
 // The stop of a straight tool where the foot's piece takes over: for the fillet resting on the end edge (along the
-// ended face) the corner's level, else the far fillet's end section.
-FlushCut foot_stop(const EndRest& foot, bool resting);
+// ended face) the corner's level, or `raise` above it where the piece reaches up past a crease, else the far
+// fillet's end section.
+FlushCut foot_stop(const EndRest& foot, bool resting, double raise = 0.0);
 // The stop of a straight tool where the top's piece takes over: for the fillet along the first face TOP_REACH radii
 // back along it from the end edge, else (down the side) as far below the first face's plane.
 FlushCut top_stop(const TopRest& top, bool along_first);
@@ -42,13 +43,15 @@ FlushCut top_stop(const TopRest& top, bool along_first);
 std::vector<std::pair<math::Vec3, math::Vec3>> top_planes(const TopRest& top);
 
 // A pivot at the foot or the top of a resting wall, with its piece: the foot's where end_rest_piece builds it within
-// the wall's ends, the top's where top_piece builds it and it agrees with the rolling ball's fill between the planes
-// where the straight tools take over (or, with_top false, the top alone and no piece). None of either where the
-// ball is neither or its piece is not built.
+// the wall's ends (or, its pipe creased with the resting fillet's round, raised_end_rest_piece, reaching `raise`
+// above the corner's level), the top's where top_piece builds it and it agrees with the rolling ball's fill between
+// the planes where the straight tools take over (or, with_top false, the top alone and no piece). None of either
+// where the ball is neither or its piece is not built.
 struct RestingPivot {
   std::optional<EndRest> foot;
   std::optional<TopRest> top;
   std::optional<topo::Solid> piece;
+  double raise = 0.0;
 };
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
                            double fit, std::uint64_t tag, bool with_top);

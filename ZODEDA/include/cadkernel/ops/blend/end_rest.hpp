@@ -153,6 +153,23 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_
 Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pair<math::Vec3, math::Vec3>> wall_ends,
                                    double tol, std::uint64_t tag = 0);
 
+// Where the pipe creases with the resting fillet's round (crease() holds) and its crease rises over the pivot above
+// the corner's level, the resting fillet's tool stops `raise` above that level instead, a fiftieth of a radius past
+// the crease's highest point, and the piece reaches up to there: bounded by that raised level, the ended face's
+// plane between the wall and the end edge, the wall, the far fillet's end section, the resting fillet's round from
+// the end circle and the crease up, the pipe round the corner from the wall to the end circle's point on the hub's
+// axis (where every ball round the corner passes), and the pivot's pipe fitted within tol outside the round, the
+// crease (fitted within tol / 2) between the two. Its faces tagged tag. None where the corner stands within a radius
+// of the wall, the crease does not run so (from that point round the corner, over the pivot and back to the corner),
+// the pivot's pipe outside the round rises past the raised level, the ball's contacts reach past one of the wall's
+// ends, or no fit holds.
+struct RaisedFoot {
+  topo::Solid piece;
+  double raise = 0.0;
+};
+Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const std::pair<math::Vec3, math::Vec3>> wall_ends,
+                                         double tol, std::uint64_t tag = 0);
+
 // The simpler solids the top's corner (TopRest) is made of by booleans: the prism of the straight fillet's section
 // along the top, from `back` behind the end edge on to where its section lies inside the side round; the prism of the
 // side round's section down the side (the resting fillet there, its centres on the upright line through the turn's
