@@ -1064,8 +1064,8 @@ void for_window_points(const cadkernel::topo::Solid& solid, const cadkernel::top
     }
 }
 
-// The band's faces (top_band_faces) on the test walls (but the third, much like the fourth, and the sixth, much like
-// the seventh and eighth): one valid open body whose faces bound the fill: at points over each face's window (off its
+// The band's faces (top_band_faces) on the test walls (but the third, much like the fourth, and the sixth and seventh,
+// much like the eighth): one valid open body whose faces bound the fill: at points over each face's window (off its
 // sides) the point lies a radius from a centre round the upright edge or over the turn, in no clear ball of the boxes
 // themselves, and a little nearer that centre in one. On the test walls turned 40° off square or more the crease ends
 // short of its reach: there a fourth face, the sliver of the pipe over the turn between the pivot edge's contact and
@@ -1078,7 +1078,7 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
   using Stage = cadkernel::ops::blend::TopBandFaces::Stage;
   const std::vector<std::pair<WallTop, Stage>> walls{
       {WALL_TOPS[0], Stage::valid}, {WALL_TOPS[1], Stage::valid}, {WALL_TOPS[3], Stage::valid},
-      {WALL_TOPS[4], Stage::valid}, {WALL_TOPS[6], Stage::valid}, {WALL_TOPS[7], Stage::valid},
+      {WALL_TOPS[4], Stage::valid}, {WALL_TOPS[7], Stage::valid},
       // The wall of draw 30 of the side-edge family's seed 0x5EED1234, 51° off square.
       {{0.88484911026006685, 0.59531180229657021, 1.8643797624996188}, Stage::valid}};
   for (const auto& [k, stage] : walls) {

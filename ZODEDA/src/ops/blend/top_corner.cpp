@@ -227,11 +227,11 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
       if (q.turn == w) return q;
     return std::nullopt;
   };
+  if (cr.past_reach && std::find(seam.sides.begin(), seam.sides.end(), true) != seam.sides.end())
+    return stop(Stage::other_outline, "the seam passes to the side round");
   if (seam.points.empty() || seam.from != 0.0 || seam.curves.empty() || seam.sides.front())
     return stop(Stage::other_outline, "the seam round the end edge does not end at the turn's start on the pivot edge");
   if (cr.past_reach) {
-    if (std::find(seam.sides.begin(), seam.sides.end(), true) != seam.sides.end())
-      return stop(Stage::other_outline, "the seam passes to the side round");
     for (const TopSeam::Point& q : seam.points)
       if (q.turn > 1.0 && q.across < 1.0 - BAND_CONTACT)
         return stop(Stage::other_outline, fmt::format("over the turn the seam leaves the pivot edge's contact at turn {}",
