@@ -1025,44 +1025,46 @@ TEST(RestOnTheFacesEnd, TheTopsPipeStartsToBoundTheBodyWhereTheNearestBallOfTheT
   }
 }
 
-// The band of the top's pipe that bounds the body is outlined by its crease and seam (top_band) on every test wall
-// but the one furthest off square of the largest radius: there the crease's side by the upright edge runs into an
-// early ball of the turn short of the turn's end, and from there on the stretch from that edge ends on that ball,
-// which no piece follows; the refusal says so. A search over the turn's centres finds that end a radius from a
-// centre within a hundredth of the turn's start, and the crease ending before it; the corner piece is refused with
-// the outline's sentence.
+// The band of the top's pipe that bounds the body is outlined by its crease and seam (top_band) on every test wall.
+// On those 40° off square or more the crease's side by the upright edge runs into an early ball of the turn short of
+// its reach, at the seam's place on the turn's start section; from there to the turn's end the stretch from that
+// edge ends on that ball: a search over the turn's centres finds the end a radius from a centre within a twentieth of
+// the turn's start, and the seam (its piece over the turn from its start, where the later sections meet the first
+// balls) runs through it. (The stretch's end there was once taken to lie on no piece, and the band refused.)
 TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
   for (const WallTop& k : WALL_TOPS) {
     const auto rest = k.rest();
     ASSERT_TRUE(rest) << k.name();
     const double r = k.r;
     const auto band = cadkernel::ops::blend::top_band(*rest, 1e-6);
-    if (k.turn != 1.1) {
-      ASSERT_TRUE(band) << k.name() << ": " << band.error().display();
-      EXPECT_GT(band->seam.to, 1.0) << k.name();
-      EXPECT_EQ(band->crease.past_reach, k.turn < 0.7) << k.name();
-      continue;
+    ASSERT_TRUE(band) << k.name() << ": " << band.error().display();
+    EXPECT_GT(band->seam.to, 1.0) << k.name();
+    const auto& crease = band->crease;
+    EXPECT_EQ(crease.past_reach, k.turn < 0.7) << k.name();
+    if (crease.past_reach) continue;
+    const auto& seam = band->seam;
+    ASSERT_GE(seam.curves.size(), 2u) << k.name();
+    const auto& over = seam.curves[1];
+    EXPECT_NEAR(over.point(over.knots.front()).distance(crease.points.back().at), 0.0, 2e-3 * r) << k.name();
+    // From the turn of the ball the seam meets at the turn's start (the crease's end is found only to its slack).
+    const auto first = std::find_if(seam.points.begin(), seam.points.end(), [](const auto& q) { return q.turn == 1.0; });
+    ASSERT_NE(first, seam.points.end()) << k.name();
+    const double from = std::max(crease.meets, first->other);
+    if (2.0 - from < 1e-3) continue;
+    for (const double f : {0.25, 0.5, 0.75}) {
+      const double w = from + (2.0 - from) * f;
+      const auto kept = rest->kept(w);
+      ASSERT_FALSE(kept.empty()) << k.name();
+      const Vec3 p = rest->envelope(w, kept.front().second);
+      double least = INFINITY, at = 0.0;
+      for (int m = 0; m <= 4000; ++m) {
+        const double s = 1.0 + m / 4000.0;
+        if (s < 1.9 && p.distance(rest->centre(s)) < least) least = p.distance(rest->centre(s)), at = s;
+      }
+      EXPECT_NEAR(least, r, 1e-4 * r) << k.name() << " at " << w;
+      EXPECT_LT(at, 1.05) << k.name() << " at " << w;
+      EXPECT_LT(p.distance(over.point(over.closest_param(p))), 1e-5 * r) << k.name() << " at " << w;
     }
-    ASSERT_FALSE(band) << k.name();
-    const auto piece = cadkernel::ops::blend::top_piece(*rest, 1.5 * r, 1.5 * r);
-    ASSERT_FALSE(piece) << k.name();
-    const std::string why = band.error().display();
-    EXPECT_NE(why.find("at turn 1.95 the stretch from the end edge ends"), std::string::npos) << why;
-    EXPECT_NE(why.find("on the ball of the turn at 1.00"), std::string::npos) << why;
-    EXPECT_NE(piece.error().display().find(band.error().message()), std::string::npos) << piece.error().display();
-    const auto kept = rest->kept(1.95);
-    ASSERT_FALSE(kept.empty());
-    const Vec3 p = rest->envelope(1.95, kept.front().second);
-    double least = INFINITY, at = 0.0;
-    for (int m = 0; m <= 2000; ++m) {
-      const double s = 1.0 + m / 2000.0;
-      if (s < 1.9 && p.distance(rest->centre(s)) < least) least = p.distance(rest->centre(s)), at = s;
-    }
-    EXPECT_NEAR(least, r, 1e-4 * r);
-    EXPECT_LT(at, 1.01);
-    const auto crease = cadkernel::ops::blend::crease(*rest, 9);
-    ASSERT_TRUE(crease);
-    EXPECT_LT(crease->meets, 1.95);
   }
 }
 
@@ -1081,21 +1083,21 @@ void for_window_points(const cadkernel::topo::Solid& solid, const cadkernel::top
     }
 }
 
-// The band's faces (top_band_faces) on the test walls (but the third, much like the fourth): how far they get, and,
-// where they are made, one valid open body whose faces bound the fill: at points over each face's window (off its
+// The band's faces (top_band_faces) on the test walls (but the third, much like the fourth, and the sixth and seventh,
+// much like the eighth): one valid open body whose faces bound the fill: at points over each face's window (off its
 // sides) the point lies a radius from a centre round the upright edge or over the turn, in no clear ball of the boxes
-// themselves, and a little nearer that centre in one. The test walls turned 40° off square or more have other
-// outlines (the crease ends short of its reach, or the outline is not closed); on the others the faces are made.
-// (The pipe over the turn was once one face from the turn's start, whose window crossed itself on three of them
-// where the crease leaves the upright edge's contact: the sections there all leave that contact along the edge, which
-// the contact runs down from the start as the square of the turn, so that points of the edge near the start were
-// found on the turn's first section.)
+// themselves, and a little nearer that centre in one. On the test walls turned 40° off square or more the crease ends
+// short of its reach: there a fourth face, the sliver of the pipe over the turn between the pivot edge's contact and
+// the seam, joins the pipe round the upright edge to the pipe's part from the upright edge's contact to the crease,
+// and some rims lie on the side round. (The pipe over the turn was once one face from the turn's start, whose window
+// crossed itself on three of them where the crease leaves the upright edge's contact: the sections there all leave
+// that contact along the edge, which the contact runs down from the start as the square of the turn, so that points
+// of the edge near the start were found on the turn's first section.)
 TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
   using Stage = cadkernel::ops::blend::TopBandFaces::Stage;
   const std::vector<std::pair<WallTop, Stage>> walls{
-      {WALL_TOPS[0], Stage::valid},         {WALL_TOPS[1], Stage::valid},         {WALL_TOPS[3], Stage::valid},
-      {WALL_TOPS[4], Stage::other_outline}, {WALL_TOPS[5], Stage::other_outline},
-      {WALL_TOPS[6], Stage::no_band},       {WALL_TOPS[7], Stage::other_outline},
+      {WALL_TOPS[0], Stage::valid}, {WALL_TOPS[1], Stage::valid}, {WALL_TOPS[3], Stage::valid},
+      {WALL_TOPS[4], Stage::valid}, {WALL_TOPS[7], Stage::valid},
       // The wall of draw 30 of the side-edge family's seed 0x5EED1234, 51° off square.
       {{0.88484911026006685, 0.59531180229657021, 1.8643797624996188}, Stage::valid}};
   for (const auto& [k, stage] : walls) {
@@ -1112,15 +1114,19 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     const auto& sheet = *faces.sheet;
     const auto problems = cadkernel::topo::validate::check(sheet, true);
     EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
-    ASSERT_EQ(sheet.faces.size(), 3u) << k.name();
-    // Its rims (the edges of one face) lie on the first face's plane, the wall's and the balls before the turn,
-    // each of those holding some.
+    const auto crease = cadkernel::ops::blend::crease(*top, 9);
+    ASSERT_TRUE(crease) << k.name();
+    const bool short_of_reach = !crease->past_reach;
+    ASSERT_EQ(sheet.faces.size(), short_of_reach ? 4u : 3u) << k.name();
+    // Its rims (the edges of one face) lie on the first face's plane, the wall's and the balls before the turn (and
+    // short of the reach the side round), each of those holding some.
     const auto rims = cadkernel::ops::blend::top_band_rims(*top, sheet, 1e-6);
     ASSERT_TRUE(rims) << k.name() << ": " << rims.error().display();
     std::set<std::string_view> on;
     for (const auto& rim : *rims) on.insert(rim.on);
-    EXPECT_EQ(on, (std::set<std::string_view>{"the first face's plane", "the wall's plane", "the balls before the turn"}))
-        << k.name();
+    const std::set<std::string_view> want{"the first face's plane", "the wall's plane", "the balls before the turn"};
+    if (short_of_reach) on.erase("the side round");
+    EXPECT_EQ(on, want) << k.name();
     // And on the top's prisms less the side round themselves (a radius and a half back and down), not only on the
     // surfaces of their faces.
     const auto parts = cadkernel::ops::blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
@@ -1231,6 +1237,16 @@ TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARim
 }
 TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimAlongAnEdgeByTwoOthers) {
   expect_top_piece_sewn({0.88484911026006685, 0.59531180229657021, 1.8643797624996188});
+}
+// Where the crease ends short of its reach: the sliver's rim along the pivot edge runs along the edges of two faces
+// of the prisms less the side round, and the rim round the upright edge touches the first face, whose side beyond it
+// clear balls resting on that face take (the wall 40° off square, of the smallest radius); and where the seam comes
+// onto the pivot edge from the side round, tangent to the edge there (the wall furthest off square).
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundShortOfTheReach) {
+  expect_top_piece_sewn(WALL_TOPS[4]);
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundShortOfTheReachOntoTheEdge) {
+  expect_top_piece_sewn(WALL_TOPS[7]);
 }
 
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every

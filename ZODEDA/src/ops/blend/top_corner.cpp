@@ -108,7 +108,8 @@ Result<TopBand> top_band(const TopRest& top, double tol, int sections) {
             followed = on_crease(p);
         } else if (!start && from_edge) {
           stretch = "the stretch from the end edge";
-          followed = w > 1.0 && w <= edge_side_to && on_crease(p);
+          // Past a crease's end short of its reach, on the seam where the later sections meet the first balls.
+          followed = w > 1.0 && (w <= edge_side_to ? on_crease(p) : !cr.past_reach && on_seam(p));
         }
         if (!followed)
           return std::unexpected(Error::failed(
@@ -127,6 +128,13 @@ namespace {
 constexpr std::size_t CREASE_FIRST = 9;
 constexpr std::size_t CREASE_LAST = 257;
 constexpr int SEAM_CHECKS = 16;
+// How near the pivot edge's contact, as a share of the section, the seam's place is taken as on it.
+constexpr double SEAM_ON_CONTACT = 1e-9;
+// How near the seam's place at the turn's start, in radii, the crease's end short of its reach may lie.
+constexpr double CREASE_END_NEAR = 1e-2;
+// How near where the side round touches the pivot edge, in radii, the seam's place coming onto that edge from the
+// round is taken to be there.
+constexpr double SEAM_TOUCH = 1e-4;
 // How far over the turn, as a share of it, the pipe's part from the turn's start reaches at least (to the first
 // point of the crease past that).
 constexpr double START_SPLIT = 0.02;
@@ -192,34 +200,99 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
   const TopCrease& cr = band->crease;
   const TopSeam& seam = band->seam;
   const double r = top.ball.r;
-  // The outline these faces are made for.
-  if (!cr.past_reach) return stop(Stage::other_outline, "the crease ends short of its reach");
-  if (std::find(seam.sides.begin(), seam.sides.end(), true) != seam.sides.end())
-    return stop(Stage::other_outline, "the seam passes to the side round");
-  for (const TopSeam::Point& q : seam.points)
-    if (q.turn > 1.0 && q.across < 1.0 - BAND_CONTACT)
-      return stop(Stage::other_outline,
-                  fmt::format("over the turn the seam leaves the pivot edge's contact at turn {}", base::display(q.turn)));
-  if (const auto end = top.kept(2.0, BAND_CELLS);
-      end.size() != 1 || end.front().first > BAND_CONTACT || end.front().second < 1.0 - BAND_CONTACT)
-    return stop(Stage::other_outline, "the turn's end section does not bound the body whole");
   const Vec3 start_edge = top.envelope(1.0, 1.0);
-  if (seam.points.empty() || seam.from != 0.0 || seam.curves.empty() ||
-      seam.curves.front().point(seam.curves.front().knots.back()).distance(start_edge) > tol)
-    return stop(Stage::other_outline, "the seam round the end edge does not end at the turn's start on the pivot edge");
-  // The crease ends on the pivot edge where the edge's contact, run back along it from the fold's tip, comes back to
-  // the turn's start: found there by halving (the crease's own end is found where it runs into the fold, to its
-  // slack).
-  const Vec3 tip = top.envelope(seam.to, 1.0);
-  const auto past = [&](double w) { return (top.envelope(w, 1.0) - start_edge).dot(tip - start_edge) > 0.0; };
-  if (!(tip.distance(start_edge) > tol) || !past(seam.to) || past(cr.reach))
-    return stop(Stage::other_outline, "the pivot edge's contact does not come back to the turn's start before the reach");
-  double lo = seam.to, hi = cr.reach;
-  for (int i = 0; i < KEPT_HALVINGS; ++i) {
-    const double m = 0.5 * (lo + hi);
-    (past(m) ? lo : hi) = m;
+  // The outline these faces are made for. Where the crease runs on past its reach: it ends on the pivot edge where
+  // the edge's contact, run back along it from the fold's tip, comes back to the turn's start, found there by
+  // halving (the crease's own end is found where it runs into the fold, to its slack). Where it ends short of it:
+  // on the seam's place at the turn's start, where the pivot edge's contact holds a sliver of the pipe between it and
+  // the seam, and the seam runs on over the turn as where the pipe's later sections meet its first balls, up to the
+  // turn's end section, which bounds the body from the end edge's contact to it.
+  double meets = cr.meets;
+  // Short of the reach: the seam's first piece over the turn, the one that comes onto the pivot edge's contact and
+  // where, and where the seam meets the turn's end section (t across it).
+  std::size_t onto = 0;
+  double onto_turn = 1.0, end_across = 0.0;
+  bool touches = false;
+  // The turn at each seam piece's end: that of the seam's place nearest it.
+  std::vector<double> ends;
+  for (const auto& c : seam.curves) {
+    const Vec3 e = c.point(c.knots.back());
+    double nearest = INFINITY, turn = 0.0;
+    for (const TopSeam::Point& q : seam.points)
+      if (const double d = q.at.distance(e); d < nearest) nearest = d, turn = q.turn;
+    ends.push_back(turn);
   }
-  const double meets = 0.5 * (lo + hi);
+  const auto seam_at = [&](double w) -> std::optional<TopSeam::Point> {
+    for (const TopSeam::Point& q : seam.points)
+      if (q.turn == w) return q;
+    return std::nullopt;
+  };
+  if (cr.past_reach && std::find(seam.sides.begin(), seam.sides.end(), true) != seam.sides.end())
+    return stop(Stage::other_outline, "the seam passes to the side round");
+  if (seam.points.empty() || seam.from != 0.0 || seam.curves.empty() || seam.sides.front())
+    return stop(Stage::other_outline, "the seam round the end edge does not end at the turn's start on the pivot edge");
+  if (cr.past_reach) {
+    for (const TopSeam::Point& q : seam.points)
+      if (q.turn > 1.0 && q.across < 1.0 - BAND_CONTACT)
+        return stop(Stage::other_outline, fmt::format("over the turn the seam leaves the pivot edge's contact at turn {}",
+                                                      base::display(q.turn)));
+    if (const auto end = top.kept(2.0, BAND_CELLS);
+        end.size() != 1 || end.front().first > BAND_CONTACT || end.front().second < 1.0 - BAND_CONTACT)
+      return stop(Stage::other_outline, "the turn's end section does not bound the body whole");
+    if (seam.curves.front().point(seam.curves.front().knots.back()).distance(start_edge) > tol)
+      return stop(Stage::other_outline, "the seam round the end edge does not end at the turn's start on the pivot edge");
+    const Vec3 tip = top.envelope(seam.to, 1.0);
+    const auto past = [&](double w) { return (top.envelope(w, 1.0) - start_edge).dot(tip - start_edge) > 0.0; };
+    if (!(tip.distance(start_edge) > tol) || !past(seam.to) || past(cr.reach))
+      return stop(Stage::other_outline, "the pivot edge's contact does not come back to the turn's start before the reach");
+    double lo = seam.to, hi = cr.reach;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (past(m) ? lo : hi) = m;
+    }
+    meets = 0.5 * (lo + hi);
+  } else {
+    // The crease's end is found to its slack: a little short of or past the seam's place, along the seam.
+    const auto first = seam_at(1.0);
+    if (ends.front() != 1.0 || !first || first->at.distance(cr.points.back().at) > CREASE_END_NEAR * r)
+      return stop(Stage::other_outline, "the seam round the end edge does not end at the crease's end at the turn's start");
+    // Over the turn the seam's first piece meets the first balls up to the turn's end section.
+    if (seam.curves.size() < 2 || seam.sides[1])
+      return stop(Stage::other_outline, "the seam over the turn does not start on its first balls");
+    // It ends on the turn's end section, where that section's kept stretch from the end edge's contact ends.
+    const Vec3 end_at = seam.curves[1].point(seam.curves[1].knots.back());
+    const auto [t_end, off] = least_at([&](double t) { return top.envelope(2.0, t).distance(end_at); }, 0.0, 1.0);
+    const auto end = top.kept(2.0, BAND_CELLS);
+    if (off > tol || end.empty() || end.front().first > BAND_CONTACT || !(t_end < 1.0 - BAND_CONTACT) ||
+        std::abs(end.front().second - t_end) > BAND_CONTACT)
+      return stop(Stage::other_outline, "the turn's end section does not bound the body from the end edge to the seam");
+    end_across = t_end;
+    // The sliver closes where the seam comes onto the pivot edge's contact, and stays on it from there.
+    for (onto = 1; onto < seam.curves.size(); ++onto)
+      if (const auto q = seam_at(ends[onto]); q && q->across >= 1.0 - SEAM_ON_CONTACT) break;
+    if (onto == seam.curves.size())
+      return stop(Stage::other_outline, "the seam over the turn does not come onto the pivot edge's contact");
+    onto_turn = ends[onto];
+    // From the side round the seam comes onto the pivot edge where that round touches the second face, tangent to
+    // the edge there, and is found there only to the square root of its precision: the sliver ends there.
+    const Vec3 touch = top.envelope(2.0, 1.0);
+    const auto along_edge = [&](double w) { return (top.envelope(w, 1.0) - touch).dot(top.ball.along); };
+    if (seam.sides[onto] && top.envelope(onto_turn, 1.0).distance(touch) <= SEAM_TOUCH * r) {
+      double lo = 1.0, hi = std::min(2.0, onto_turn + (onto_turn - 1.0));
+      if (!((along_edge(lo) < 0.0) != (along_edge(hi) < 0.0)))
+        return stop(Stage::other_outline, "the seam does not come onto the pivot edge where the side round touches it");
+      for (int i = 0; i < KEPT_HALVINGS; ++i) {
+        const double m = 0.5 * (lo + hi);
+        ((along_edge(m) < 0.0) == (along_edge(lo) < 0.0) ? lo : hi) = m;
+      }
+      onto_turn = 0.5 * (lo + hi);
+      touches = true;
+    }
+    for (const TopSeam::Point& q : seam.points)
+      if (q.turn > onto_turn && q.across < 1.0 - BAND_CONTACT)
+        return stop(Stage::other_outline, fmt::format("over the turn the seam leaves the pivot edge's contact at turn {}",
+                                                      base::display(q.turn)));
+  }
 
   auto found = crease_curve(top, tol);
   if (!found) return stop(Stage::no_crease, found.error().message());
@@ -257,6 +330,13 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
     if (!first) return stop(Stage::no_pipe, first.error().message());
     start = std::make_shared<const NurbsSurface>(std::move(*first));
   }
+  // Short of the reach, the sliver by the pivot edge's contact: the whole pipe up to where the seam comes onto it.
+  std::shared_ptr<const NurbsSurface> sliver;
+  if (!cr.past_reach) {
+    auto part = over_edge_part(top.ball, 0.5 * tol, 0.0, (onto_turn - 1.0) * T);
+    if (!part) return stop(Stage::no_pipe, part.error().message());
+    sliver = std::make_shared<const NurbsSurface>(std::move(*part));
+  }
 
   // Where the seam starts on the straight fillet's end section the crease passes on to it.
   const geom::nurbs::curve::NurbsCurve& along = seam.curves.front();
@@ -265,8 +345,10 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
   if (curve->point(s0).distance(seam_start) > tol)
     return stop(Stage::off_seam, fmt::format("the crease passes {} from where the seam starts",
                                              base::display(curve->point(s0).distance(seam_start))));
-  const double s1 = curve->closest_param(start_edge);
-  if (curve->point(s1).distance(start_edge) > tol)
+  // Short of the reach the crease's end, found to its slack, may run on past the seam's place or stop short of it.
+  const Vec3 seam_end = along.point(along.knots.back());
+  const double s1 = curve->closest_param(cr.past_reach ? start_edge : seam_end);
+  if (cr.past_reach && curve->point(s1).distance(start_edge) > tol)
     return stop(Stage::off_seam, fmt::format("the crease passes {} from the turn's start on the pivot edge",
                                              base::display(curve->point(s1).distance(start_edge))));
   for (int i = 0; i <= SEAM_CHECKS; ++i) {
@@ -278,49 +360,101 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
   const double sa = split ? curve->closest_param(split->at) : c0;
   const geom::curve::Curve crease_c = shared_curve(std::move(*curve)), seam_c = shared_curve(along);
   const Piece on_seam{seam_c, along.knots.front(), along.knots.back()};
+  const auto seam_piece = [&](std::size_t k) {
+    geom::nurbs::curve::NurbsCurve c = seam.curves[k];
+    if (touches && k == onto) c.ctrl.back() = top.envelope(onto_turn, 1.0);
+    const double a = c.knots.front(), z = c.knots.back();
+    return Piece{shared_curve(std::move(c)), a, z};
+  };
   const auto iso_v = [](const NurbsSurface& s, double v) { return Piece{shared_curve(s.transposed().iso_u(v)), 0.0, 1.0}; };
   const auto iso_u = [](const NurbsSurface& s, double u) { return Piece{shared_curve(s.iso_u(u)), 0.0, 1.0}; };
+  // The arc of the ball about c from a to b, both on it, the short way.
+  const auto arc = [&](Vec3 c, Vec3 a, Vec3 b) {
+    const Vec3 x = (a - c).unit(), y = ((b - c) - x * (b - c).dot(x)).unit();
+    return Piece{geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0,
+                 std::atan2(y.dot(b - c), x.dot(b - c))};
+  };
+  // Short of the reach, the turn's start section from the seam to the pivot edge's contact, shared by the pipe round
+  // the end edge and the sliver; none where the seam ends on that contact.
+  std::optional<Piece> first_across;
+  if (!cr.past_reach && seam_end.distance(start_edge) > tol) {
+    first_across = arc(top.centre(1.0), seam_end, start_edge);
+    const auto q = seam_at(1.0);
+    const Vec3 mid = top.envelope(1.0, 0.5 * (q->across + 1.0));
+    const Piece& a = *first_across;
+    const Vec3 on = a.curve.eval(0.5 * (a.t0 + a.t1));
+    if (mid.distance(top.centre(1.0) + (on - top.centre(1.0)).unit() * r) > tol)
+      return stop(Stage::invalid, "the turn's start section from the seam to the pivot edge's contact is not one arc");
+  }
   topo::builder::Builder b;
   {
     // u over the turn, v from the end edge's contact to the pivot edge's: along the end edge, the turn's end, back
-    // along the pivot edge to the crease's end, down the seam and the crease back to the start.
-    Piece high = iso_v(*pipe, 1.0);
-    high.t0 = 1.0;
-    high.t1 = (meets - 1.0 - f) / (1.0 - f);
-    std::vector<Piece> loop{iso_v(*pipe, 0.0), iso_u(*pipe, 1.0), high, backwards(on_seam)};
-    // Judged at the middle of the turn's end section, which is kept whole.
+    // along the pivot edge to the crease's end (short of the reach: back along the seam from the turn's end section
+    // to the turn's start), down the seam and the crease back to the start.
+    std::vector<Piece> loop{iso_v(*pipe, 0.0)};
+    std::pair<double, double> at{1.0, 0.5};
+    if (cr.past_reach) {
+      Piece high = iso_v(*pipe, 1.0);
+      high.t0 = 1.0;
+      high.t1 = (meets - 1.0 - f) / (1.0 - f);
+      loop.insert(loop.end(), {iso_u(*pipe, 1.0), high});
+    } else {
+      const Vec3 c = top.centre(2.0);
+      loop.insert(loop.end(), {arc(c, top.envelope(2.0, 0.0), top.envelope(2.0, end_across)), backwards(seam_piece(1))});
+      at = pipe->closest_point(top.envelope(2.0, 0.5 * end_across));
+    }
+    loop.push_back(backwards(on_seam));
+    // Judged at the middle of the turn's end section's kept stretch.
     const Vec3 end = top.centre(2.0);
     if (!split) {
       loop.push_back(Piece{crease_c, s0, c0});
-      band_face(b, pipe, std::move(loop), {1.0, 0.5}, [&](Vec3) { return end; }, tag);
+      band_face(b, pipe, std::move(loop), at, [&](Vec3) { return end; }, tag);
     } else {
       // The split's section from the end edge's contact to the crease, shared by the two parts.
-      const Vec3 c = top.centre(split->turn), x = (top.envelope(split->turn, 0.0) - c).unit();
-      const Vec3 y = ((split->at - c) - x * (split->at - c).dot(x)).unit();
-      const Piece across{geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0,
-                         std::atan2(y.dot(split->at - c), x.dot(split->at - c))};
+      const Vec3 c = top.centre(split->turn);
+      const Piece across = arc(c, top.envelope(split->turn, 0.0), split->at);
       loop.insert(loop.end(), {Piece{crease_c, s0, sa}, backwards(across)});
-      band_face(b, pipe, std::move(loop), {1.0, 0.5}, [&](Vec3) { return end; }, tag);
+      band_face(b, pipe, std::move(loop), at, [&](Vec3) { return end; }, tag);
       // Judged at the middle of the split's section; the crease there is the strip's side.
       band_face(b, start, {iso_v(*start, 0.0), across, backwards(iso_v(*start, 1.0))}, {1.0, 0.5},
                 [&](Vec3) { return c; }, tag);
     }
   }
+  if (sliver) {
+    // From the turn's start section along the seam to where it comes onto the pivot edge's contact, and back along
+    // that contact. Judged halfway between the seam and the contact at the seam's place nearest the sliver's middle.
+    std::vector<Piece> loop;
+    if (first_across) loop.push_back(backwards(*first_across));
+    for (std::size_t k = 1; k <= onto; ++k) loop.push_back(seam_piece(k));
+    loop.push_back(backwards(iso_v(*sliver, 1.0)));
+    const double middle = 0.5 * (1.0 + onto_turn);
+    const TopSeam::Point* near = nullptr;
+    for (const TopSeam::Point& q : seam.points)
+      if (q.turn > 1.0 && q.turn < onto_turn && (!near || std::abs(q.turn - middle) < std::abs(near->turn - middle)))
+        near = &q;
+    if (!near) return stop(Stage::invalid, "the sliver by the pivot edge's contact holds no place of the seam");
+    const Vec3 c = top.centre(near->turn);
+    band_face(b, sliver, std::move(loop), sliver->closest_point(top.envelope(near->turn, 0.5 * (near->across + 1.0))),
+              [&](Vec3) { return c; }, tag);
+  }
   {
     // Round the end edge: the section from the end edge's contact to the first face's turned about the end edge,
-    // u over the turn, v across. From the seam's start along it to the turn's start, back along the contact on the
-    // first face and up the straight fillet's end section.
+    // u over the turn, v across. From the seam's start along it to the turn's start (and across it to the pivot
+    // edge's contact), back along the contact on the first face and up the straight fillet's end section.
     const Vec3 c = top.round_centre(0.0), x = -top.e1, y = -top.dir, axis = top.e1.cross(top.e2);
-    auto arc = geom::nurbs::curve::NurbsCurve::from_circle_arc(math::Frame{c, x, y, x.cross(y)}, r, 0.0, 0.5 * math::PI);
-    if (!arc) return stop(Stage::invalid, "the section round the end edge: " + arc.error());
-    auto turned = NurbsSurface::revolve(*arc, top.foot, axis, top.sweep);
+    auto arc0 = geom::nurbs::curve::NurbsCurve::from_circle_arc(math::Frame{c, x, y, x.cross(y)}, r, 0.0, 0.5 * math::PI);
+    if (!arc0) return stop(Stage::invalid, "the section round the end edge: " + arc0.error());
+    auto turned = NurbsSurface::revolve(*arc0, top.foot, axis, top.sweep);
     if (!turned) return stop(Stage::invalid, "the pipe round the end edge: " + turned.error());
     const auto round = std::make_shared<const NurbsSurface>(std::move(*turned));
     const double from = std::atan2(y.dot(seam_start - c), x.dot(seam_start - c));
     const Piece section{geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.5 * math::PI, from};
     const Piece contact{geom::curve::Curve::Circle{math::Frame{top.foot, top.e1, top.e2, top.e1.cross(top.e2)}, r},
                         top.sweep, 0.0};
-    band_face(b, round, {on_seam, contact, section}, {0.5, 0.5}, [&](Vec3 p) {
+    std::vector<Piece> loop{on_seam};
+    if (first_across) loop.push_back(*first_across);
+    loop.insert(loop.end(), {contact, section});
+    band_face(b, round, std::move(loop), {0.5, 0.5}, [&](Vec3 p) {
       Vec3 d = p - top.foot;
       d = d - top.dir * d.dot(top.dir);
       return top.foot + top.dir * r + d.unit() * r;
@@ -497,6 +631,23 @@ double deepest_in(const TopRest& top, std::span<const Piece> pieces) {
   return top.ball.r - least;
 }
 
+// Beside a rim on a face it touches, the fill is looked for a share FILL_ASIDE of a radius off the rim along the
+// face and a quarter of its square (in radii) inside: there the band's ball leaves it filled, where clear balls
+// resting on the face beyond do not.
+constexpr double FILL_ASIDE = 1e-2;
+
+// Whether the fill stands on the left of the piece, as it runs, on the face (about its outward normal), at the
+// piece's middle: none where it stands on both sides or neither.
+std::optional<bool> fill_on_left(const TopRest& top, const topo::Face& face, const Piece& p) {
+  const double r = top.ball.r, m = 0.5 * (p.t0 + p.t1), h = 1e-3 * (p.t1 - p.t0);
+  const Vec3 at = p.curve.eval(m), along = (p.curve.eval(m + h) - p.curve.eval(m - h)).unit(), n = face.normal_at(at);
+  const Vec3 side = n.cross(along).unit();
+  const double aside = FILL_ASIDE * r, in = 0.25 * FILL_ASIDE * aside;
+  const bool on_left = top.filled(at + side * aside - n * in), on_right = top.filled(at - side * aside - n * in);
+  if (on_left == on_right) return std::nullopt;
+  return on_left;
+}
+
 // The box about the band the piece is checked over is grown by a share of its size each way; TAKEN_POINTS of a
 // Halton sequence over it, of which those a share TAKEN_CLEAR of a radius from a clear ball's reach are passed over.
 constexpr double TAKEN_MARGIN = 0.1, TAKEN_CLEAR = 1e-3;
@@ -632,12 +783,24 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
   for (std::size_t j = 0; j < less.edges.size(); ++j) ends_of(along[j], cuts[j]);
   for (std::size_t f = 0; f < less.faces.size(); ++f)
     for (const topo::Coedge c : less.faces[f].loops.front()) ends_of(inside[f], cuts[c.edge]);
+  // A rim along the edges of several faces is cut where their own ends lie inside it, to meet each of them.
+  std::vector<std::size_t> along_rims;
+  std::vector<std::vector<Vec3>> rim_cuts(uses.size());
+  for (const auto& of : along) along_rims.insert(along_rims.end(), of.begin(), of.end());
+  for (const std::size_t i : along_rims) {
+    const topo::Edge& e = sheet.edge(i);
+    for (const Vec3 v : less.vertices)
+      if (e.curve.eval(e.curve.param_in(v, e.t0, e.t1)).distance(v) <= tol::SECOND &&
+          v.distance(sheet.vertex(e.v0)) > tol::SECOND && v.distance(sheet.vertex(e.v1)) > tol::SECOND)
+        rim_cuts[i].push_back(v);
+  }
   topo::builder::Builder b;
   for (const topo::Face& face : sheet.faces) {
     std::vector<std::vector<Piece>> loops;
     for (const auto& loop : face.loops) {
       auto& out = loops.emplace_back();
-      for (const topo::Coedge c : loop) out.push_back(piece_of(sheet, c));
+      for (const topo::Coedge c : loop)
+        for (Piece q : split_at({piece_of(sheet, c)}, rim_cuts[c.edge], tol::SECOND)) out.push_back(std::move(q));
     }
     b.face_from_curves(face.surface, face.reversed, loops, face.tag);
   }
@@ -648,20 +811,32 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
       for (Piece q : split_at({piece_of(less, c)}, cuts[c.edge], tol::SECOND)) {
         // Where a rim runs along the edge, the rim itself.
         const Vec3 a = start_of(q), z = end_of(q), m = q.curve.eval(0.5 * (q.t0 + q.t1));
-        for (const std::size_t i : along[c.edge]) {
+        for (const std::size_t i : along_rims) {
           const topo::Edge& e = sheet.edge(i);
-          const Vec3 e0 = sheet.vertex(e.v0), e1 = sheet.vertex(e.v1);
           if (e.curve.eval(e.curve.param_in(m, e.t0, e.t1)).distance(m) > tol) continue;
-          if (a.distance(e0) <= tol::SECOND && z.distance(e1) <= tol::SECOND) q = Piece{e.curve, e.t0, e.t1};
-          if (a.distance(e1) <= tol::SECOND && z.distance(e0) <= tol::SECOND) q = Piece{e.curve, e.t1, e.t0};
+          // Its ends and its cuts, where the rim is cut as split_at cuts it.
+          const double lo = std::min(e.t0, e.t1), hi = std::max(e.t0, e.t1);
+          const auto on_rim = [&](Vec3 p) -> std::optional<double> {
+            if (p.distance(sheet.vertex(e.v0)) <= tol::SECOND) return e.t0;
+            if (p.distance(sheet.vertex(e.v1)) <= tol::SECOND) return e.t1;
+            for (const Vec3 v : rim_cuts[i])
+              if (p.distance(v) <= tol::SECOND) return e.curve.param_in(v, lo, hi);
+            return std::nullopt;
+          };
+          if (const auto ta = on_rim(a), tz = on_rim(z); ta && tz && *ta != *tz) q = Piece{e.curve, *ta, *tz};
         }
         loop.push_back(std::move(q));
       }
     std::vector<std::size_t> left = inside[f];
     if (left.empty()) {
-      // Wholly eaten, or wholly kept.
+      // Wholly eaten, or wholly kept. A face all of whose sides lie on or in clear balls, some deeper than the fit,
+      // is eaten however small.
       const double in = deepest_in(top, loop);
       if (in > EATEN_DEPTH) continue;
+      if (in > HELD_DEPTH && std::all_of(loop.begin(), loop.end(), [&](const Piece& q) {
+            return deepest_in(top, std::span<const Piece>(&q, 1)) >= -HELD_DEPTH;
+          }))
+        continue;
       if (in > HELD_DEPTH)
         return std::unexpected(piece_error(fmt::format(
             "clear balls eat {} into the side of a face of the prisms less the side round that no rim of the band cuts",
@@ -711,11 +886,17 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
       for (std::size_t k = *ia; k != *ib; k = (k + 1) % n) ab.push_back(loop[k]);
       for (std::size_t k = *ib; k != *ia; k = (k + 1) % n) ba.push_back(loop[k]);
       const double in_ab = deepest_in(top, ab), in_ba = deepest_in(top, ba);
+      bool keep_ba = in_ab > EATEN_DEPTH && in_ba <= HELD_DEPTH;
+      bool keep_ab = in_ba > EATEN_DEPTH && in_ab <= HELD_DEPTH;
+      // Where neither stretch lies in a clear ball (a face on a plane the band touches along its rim, clear balls
+      // resting on it beyond), the side of the rims the fill stands on.
+      if (!keep_ab && !keep_ba && in_ab <= HELD_DEPTH && in_ba <= HELD_DEPTH)
+        if (const auto on_left = fill_on_left(top, face, chain[chain.size() / 2])) (*on_left ? keep_ba : keep_ab) = true;
       std::vector<Piece> next;
-      if (in_ab > EATEN_DEPTH && in_ba <= HELD_DEPTH) {
+      if (keep_ba) {
         next = std::move(chain);
         next.insert(next.end(), ba.begin(), ba.end());
-      } else if (in_ba > EATEN_DEPTH && in_ab <= HELD_DEPTH) {
+      } else if (keep_ab) {
         next = std::move(ab);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) next.push_back(Piece{it->curve, it->t1, it->t0});
       } else {

@@ -141,7 +141,8 @@ Result<TopSeam> own_seam(const TopRest& top, double tol);
 // The outline of the band of the top's pipe that bounds the body (the stretches TopRest::kept keeps of its sections
 // round the end edge and over the turn), from the pieces that follow it. Round the end edge each section's stretch
 // by the contact on the first face starts on the seam. Over the turn the stretch from the contact on the end edge
-// ends on the crease's side by that edge, and the one by the pivot edge starts on the seam, past the seam's end on
+// ends on the crease's side by that edge (past the crease's end short of its reach, on the seam, where the later
+// sections meet the turn's first balls), and the one by the pivot edge starts on the seam, past the seam's end on
 // the crease's other side (where the crease runs past its reach), or at the pivot edge's contact itself (the pipe
 // bounds the body along the edge alone). Checked at `sections` sections over the path: every end of a kept
 // stretch a thousandth of the section or more from both contacts lies within tol of the piece that follows it there.
@@ -161,7 +162,14 @@ Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
 // contact along that edge, the strip between that contact and the crease lofted on its own; and the strip of the
 // pipe round the end edge (exact) from the seam to the contact on the first face. The crease runs on the straight
 // fillet's round from the end edge's contact to where the seam starts on that fillet's end section, and along the
-// seam from there. Made into one open body and checked, its faces tagged tag; else the stage it stopped at and why.
+// seam from there. Where the crease ends short of its reach (walls further off square), it ends on the seam's place
+// at the turn's start, and the seam runs on over the turn from there where the later sections meet the first balls,
+// up to the turn's end section, then along the side round (or later balls) onto the pivot edge's contact: the pipe
+// over the turn's face runs from the end edge's contact along the turn's end section to the seam, back along it and
+// down the crease; a fourth face, the sliver of the pipe from the turn's start to where the seam comes onto the
+// pivot edge's contact, lies between that contact and the seam; and the pipe round the end edge runs across the
+// turn's start section from the seam to that contact. Made into one open body and checked, its faces tagged tag;
+// else the stage it stopped at and why.
 struct TopBandFaces {
   enum class Stage : std::uint8_t { no_band, other_outline, no_pipe, no_crease, off_seam, invalid, valid };
   Stage stage = Stage::no_band;

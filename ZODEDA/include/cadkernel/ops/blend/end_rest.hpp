@@ -200,7 +200,10 @@ Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
 // The top's prisms less the side round (`less`, top_piece_less_round) closed by the band's faces (`sheet`,
 // top_band_faces): each face of `less` that a rim of the band crosses cut along the rims inside it, the stretch of
 // its loop that clear balls eat (deeper than a ten-thousandth, the other one within a hundred-thousandth) given up for
-// them, the faces wholly eaten left out, sewn and checked to be a closed valid body. The sentence says where it fails.
+// them (where neither is eaten, as on a plane the band touches along the rims, the side the fill stands on beside
+// them kept), the faces wholly eaten left out (as are those whose sides all lie on or in clear balls, some deeper
+// than a hundred-thousandth), a rim along the edges of several faces cut where they end, sewn and checked to be a
+// closed valid body. The sentence says where it fails.
 Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol);
 
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
