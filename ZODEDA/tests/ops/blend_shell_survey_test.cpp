@@ -2848,8 +2848,8 @@ void for_survey_draws(const Each& each) {
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
 // back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn, where the pipe's
 // bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
-// the band of the pipe bounding the body is outlined by the crease and the seam (top_band). The draws are tallied by
-// what their walls need.
+// the band of the pipe bounding the body is outlined by the crease and the seam (top_band); resting over part of the
+// turn, whether the pivot's piece over_edge_piece is built for it. The draws are tallied by what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   std::map<std::string, int> groups;
   int refused = 0;
@@ -2876,9 +2876,11 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
         // How far the ball's contact on the wall lies past the upright edge, across it in the wall.
         const Vec3 g = corner - ball->vertex, out = Vec3{g.x, g.y, 0}.unit();
         const auto past = [&](double a) { return (ball->plane_contact(a) - corner).dot(out); };
-        if (const auto rest = blend::OverEdge::resting_on(*ball, corner, {0, 0, 1}))
+        if (const auto rest = blend::OverEdge::resting_on(*ball, corner, {0, 0, 1})) {
           top = blend::crease(*rest, 9) ? "top rests, one dip" : "top rests";
-        else if (past(0.0) > 0 && past(ball->turn()) > 0) {
+          const auto piece = blend::over_edge_piece(*rest, cadkernel::tol::LINEAR);
+          top += piece ? ", pivot's piece built" : ", pivot's piece refused: " + piece.error().display();
+        } else if (past(0.0) > 0 && past(ball->turn()) > 0) {
           top = "top rests all over";
           // Whether the fillet along the top's end section through the upright edge lies in clear balls near it.
           if (const auto all = blend::TopRest::new_(*ball, corner, {0, 0, 1})) {
@@ -5738,6 +5740,56 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) 
     const auto whole = stand_filleted(st, r);
     ASSERT_FALSE(whole) << st.text() << " r " << r;
     EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos) << whole.error().message();
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+// The ball over the plate's top edge at a resting wall's top where it comes onto the box's upright edge part way
+// through its turn (down the side) and rests on it from there.
+std::optional<blend::OverEdge> top_resting_part(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+  if (!ball) return std::nullopt;
+  const auto rest = blend::OverEdge::resting_on(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+  if (!rest || !rest->rest->second) return std::nullopt;
+  return rest;
+}
+
+// Seeded draws whose resting walls' feet do not crease and whose tops rest on the box's upright edge over part of the
+// turn: there the pivot's own pipe is not what bounds the body. Its contact on the plate's top edge runs out and back
+// along the edge over the turn, so that over_edge_piece refuses it, and halfway through the turn a point just
+// outside its section, halfway across, lies in a ball clear of both boxes (the brute-force rolling ball, not the
+// kernel's model): no piece bounded by that pipe would be right, and the whole fillet keeps its refusal.
+TEST(EverydaySurvey, RestingTopsOverPartOfTheTurnLieInClearBalls) {
+  Rng rng(0x5EED0047 + 13);
+  int checked = 0;
+  for (int i = 0; i < 60 && checked < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    std::vector<blend::OverEdge> tops;
+    for (const RestingWall& w : walls) {
+      const auto foot = foot_rest(st, r, w);
+      const auto top = top_resting_part(st, r, w);
+      if (foot && !blend::crease(*foot, 9) && top) tops.push_back(*top);
+    }
+    if (tops.empty() || tops.size() != walls.size()) continue;
+    ++checked;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const RollingBall ball(st, r);
+    for (const blend::OverEdge& top : tops) {
+      const auto piece = blend::over_edge_piece(top, cadkernel::tol::LINEAR);
+      ASSERT_FALSE(piece);
+      EXPECT_NE(piece.error().message().find("runs back along the edge"), std::string::npos) << piece.error().display();
+      const double a = 0.5 * top.turn();
+      const Vec3 on = top.envelope(a, 0.6), p = on + (on - top.centre(a)).unit() * (0.01 * r);
+      EXPECT_GT(std::min(st.plate_sdf(p), st.tool_sdf(p)), 0.0) << p.debug();
+      EXPECT_EQ(ball.inside(p), std::optional<bool>(false)) << p.debug();
+    }
+    // Refused at the wall, or first at another corner that rolls over its face's edge.
+    const auto whole = stand_filleted(st, r);
+    ASSERT_FALSE(whole);
+    const std::string why = whole.error().message();
+    EXPECT_TRUE(why.find("rests on its end") != std::string::npos || why.find(ROLLS_OVER) != std::string::npos) << why;
   }
   EXPECT_EQ(checked, 3);
 }
