@@ -5754,43 +5754,33 @@ std::optional<blend::OverEdge> top_resting_part(const Stand& st, double r, const
   return rest;
 }
 
-// Seeded draws whose resting walls' feet do not crease and whose tops rest on the box's upright edge over part of the
-// turn: there the pivot's own pipe is not what bounds the body. Its contact on the plate's top edge runs out and back
-// along the edge over the turn, so that over_edge_piece refuses it, and halfway through the turn a point just
-// outside its section, halfway across, lies in a ball clear of both boxes (the brute-force rolling ball, not the
+// Seeded draws with a resting wall whose foot does not crease and whose top rests on the box's upright edge over part
+// of the turn: there the pivot's own pipe is not what bounds the body. Its contact on the plate's top edge runs out
+// and back along the edge over the turn, so that over_edge_piece refuses it, and halfway through the turn a point
+// just outside its section, halfway across, lies in a ball clear of both boxes (the brute-force rolling ball, not the
 // kernel's model): no piece bounded by that pipe would be right, and the whole fillet keeps its refusal.
 TEST(EverydaySurvey, RestingTopsOverPartOfTheTurnLieInClearBalls) {
-  Rng rng(0x5EED0047 + 13);
-  int checked = 0;
-  for (int i = 0; i < 60 && checked < 3; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
-    const auto walls = resting_walls(st, r);
-    std::vector<blend::OverEdge> tops;
-    for (const RestingWall& w : walls) {
-      const auto foot = foot_rest(st, r, w);
-      const auto top = top_resting_part(st, r, w);
-      if (foot && !blend::crease(*foot, 9) && top) tops.push_back(*top);
-    }
-    if (tops.empty() || tops.size() != walls.size()) continue;
-    ++checked;
+  const int checked = check_resting_walls(0x5EED0047 + 13, 3, [](const Stand& st, double r, const RestingWall& w, int) {
+    const auto foot = foot_rest(st, r, w);
+    const auto top = top_resting_part(st, r, w);
+    if (!foot || blend::crease(*foot, 9) || !top) return false;
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
-    const RollingBall ball(st, r);
-    for (const blend::OverEdge& top : tops) {
-      const auto piece = blend::over_edge_piece(top, cadkernel::tol::LINEAR);
-      ASSERT_FALSE(piece);
+    const auto piece = blend::over_edge_piece(*top, cadkernel::tol::LINEAR);
+    EXPECT_FALSE(piece);
+    if (!piece) {
       EXPECT_NE(piece.error().message().find("runs back along the edge"), std::string::npos) << piece.error().display();
-      const double a = 0.5 * top.turn();
-      const Vec3 on = top.envelope(a, 0.6), p = on + (on - top.centre(a)).unit() * (0.01 * r);
-      EXPECT_GT(std::min(st.plate_sdf(p), st.tool_sdf(p)), 0.0) << p.debug();
-      EXPECT_EQ(ball.inside(p), std::optional<bool>(false)) << p.debug();
     }
+    const double a = 0.5 * top->turn();
+    const Vec3 on = top->envelope(a, 0.6), p = on + (on - top->centre(a)).unit() * (0.01 * r);
+    EXPECT_GT(std::min(st.plate_sdf(p), st.tool_sdf(p)), 0.0) << p.debug();
+    EXPECT_EQ(RollingBall(st, r).inside(p), std::optional<bool>(false)) << p.debug();
     // Refused at the wall, or first at another corner that rolls over its face's edge.
     const auto whole = stand_filleted(st, r);
-    ASSERT_FALSE(whole);
-    const std::string why = whole.error().message();
+    EXPECT_FALSE(whole);
+    const std::string why = whole ? "" : whole.error().message();
     EXPECT_TRUE(why.find("rests on its end") != std::string::npos || why.find(ROLLS_OVER) != std::string::npos) << why;
-  }
+    return true;
+  });
   EXPECT_EQ(checked, 3);
 }
 
