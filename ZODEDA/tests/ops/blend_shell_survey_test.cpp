@@ -2842,6 +2842,28 @@ void for_survey_draws(const Each& each) {
   }
 }
 
+std::optional<blend::TopPartRest> top_part_rest(const Stand& st, double r, const RestingWall& w);
+
+// The outline of what the pipe of a top resting over part of its turn keeps (TopPartRest::kept) at the top fillet's
+// end section, at the turn's quarters and at its end: per section "all" where it bounds the body across, else its
+// stretches, each "w" from the contact on the wall or the end edge, "e" a point-like one at the edge contact, "p" one
+// up to it, "m" one within. The stretches' ends are printed with `what`.
+std::string kept_outline(const blend::TopPartRest& top, const std::string& what) {
+  std::string out, ends;
+  for (const double s : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const auto kept = top.kept(s);
+    std::string token;
+    for (const auto& [t0, t1] : kept) {
+      ends += fmt::format(" [{:.3f} {:.3f}]", t0, t1);
+      token += t0 == 0.0 ? (t1 == 1.0 ? "all" : "w") : t1 < 1.0 ? "m" : t1 - t0 < 0.01 ? "e" : "p";
+    }
+    out += (out.empty() ? "" : "/") + (token.empty() ? "-" : token);
+    ends += " |";
+  }
+  std::printf("  %s kept:%s\n", what.c_str(), ends.c_str());
+  return out;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2852,8 +2874,9 @@ void for_survey_draws(const Each& each) {
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
 // back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn, where the pipe's
 // bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
-// the band of the pipe bounding the body is outlined by the crease and the seam (top_band). The draws are tallied by
-// what their walls need.
+// the band of the pipe bounding the body is outlined by the crease and the seam (top_band); resting over part of the
+// turn, whether the pivot's piece over_edge_piece is built for it and, resting over the turn's last part, the outline
+// of what its pipe keeps (kept_outline). The draws are tallied by what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   std::map<std::string, int> groups;
   int refused = 0;
@@ -2881,9 +2904,15 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
         // How far the ball's contact on the wall lies past the upright edge, across it in the wall.
         const Vec3 g = corner - ball->vertex, out = Vec3{g.x, g.y, 0}.unit();
         const auto past = [&](double a) { return (ball->plane_contact(a) - corner).dot(out); };
-        if (const auto rest = blend::OverEdge::resting_on(*ball, corner, {0, 0, 1}))
+        if (const auto rest = blend::OverEdge::resting_on(*ball, corner, {0, 0, 1})) {
           top = blend::crease(*rest, 9) ? "top rests, one dip" : "top rests";
-        else if (past(0.0) > 0 && past(ball->turn()) > 0) {
+          const auto piece = blend::over_edge_piece(*rest, cadkernel::tol::LINEAR);
+          top += piece ? ", pivot's piece built" : ", pivot's piece refused: " + piece.error().display();
+          if (const auto part = top_part_rest(st, r, w))
+            top += ", kept " + kept_outline(*part, fmt::format("draw {} r{:.6g}", i, r));
+          else if (rest->rest->second)
+            top += ", not described";
+        } else if (past(0.0) > 0 && past(ball->turn()) > 0) {
           top = "top rests all over";
           // Whether the fillet along the top's end section through the upright edge lies in clear balls near it.
           if (const auto all = blend::TopRest::new_(*ball, corner, {0, 0, 1})) {
@@ -5829,6 +5858,139 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) 
     ASSERT_FALSE(whole) << st.text() << " r " << r;
     EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos) << whole.error().message();
   }
+  EXPECT_EQ(checked, 3);
+}
+
+// The ball over the plate's top edge at a resting wall's top where it comes onto the box's upright edge part way
+// through its turn (down the side) and rests on it from there.
+std::optional<blend::OverEdge> top_resting_part(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+  if (!ball) return std::nullopt;
+  const auto rest = blend::OverEdge::resting_on(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+  if (!rest || !rest->rest->second) return std::nullopt;
+  return rest;
+}
+
+// Seeded draws with a resting wall whose foot does not crease and whose top rests on the box's upright edge over part
+// of the turn: there the pivot's own pipe is not what bounds the body. Its contact on the plate's top edge runs out
+// and back along the edge over the turn, so that over_edge_piece refuses it, and halfway through the turn a point
+// just outside its section, halfway across, lies in a ball clear of both boxes (the brute-force rolling ball, not the
+// kernel's model): no piece bounded by that pipe would be right, and the whole fillet keeps its refusal.
+TEST(EverydaySurvey, RestingTopsOverPartOfTheTurnLieInClearBalls) {
+  const int checked = check_resting_walls(0x5EED0047 + 13, 3, [](const Stand& st, double r, const RestingWall& w, int) {
+    const auto foot = foot_rest(st, r, w);
+    const auto top = top_resting_part(st, r, w);
+    if (!foot || blend::crease(*foot, 9) || !top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto piece = blend::over_edge_piece(*top, cadkernel::tol::LINEAR);
+    EXPECT_FALSE(piece);
+    if (!piece) {
+      EXPECT_NE(piece.error().message().find("runs back along the edge"), std::string::npos) << piece.error().display();
+    }
+    const double a = 0.5 * top->turn();
+    const Vec3 on = top->envelope(a, 0.6), p = on + (on - top->centre(a)).unit() * (0.01 * r);
+    EXPECT_GT(std::min(st.plate_sdf(p), st.tool_sdf(p)), 0.0) << p.debug();
+    EXPECT_EQ(RollingBall(st, r).inside(p), std::optional<bool>(false)) << p.debug();
+    // Refused at the wall, or first at another corner that rolls over its face's edge.
+    const auto whole = stand_filleted(st, r);
+    EXPECT_FALSE(whole);
+    const std::string why = whole ? "" : whole.error().message();
+    EXPECT_TRUE(why.find("rests on its end") != std::string::npos || why.find(ROLLS_OVER) != std::string::npos) << why;
+    return true;
+  });
+  EXPECT_EQ(checked, 3);
+}
+
+// The same ball described with its path and the bodies near the corner (TopPartRest).
+std::optional<blend::TopPartRest> top_part_rest(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+  return ball ? blend::TopPartRest::new_(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1}) : std::nullopt;
+}
+
+// Whether t lies in one of the stretches, and how far it lies from their ends (and from the section's ends).
+std::pair<bool, double> in_stretches(const std::vector<std::pair<double, double>>& kept, double t) {
+  bool in = false;
+  double gap = std::min(t, 1.0 - t);
+  for (const auto& [t0, t1] : kept) {
+    in = in || (t >= t0 && t <= t1);
+    gap = std::min({gap, std::abs(t - t0), std::abs(t - t1)});
+  }
+  return {in, gap};
+}
+
+// Seeded walls whose top rests on the upright edge over the turn's last part: what TopPartRest::filled says at points
+// about the top (above the box's foot, off both bodies and every clear ball's reach) is what the brute-force rolling
+// ball says; the kept stretches of its sections, from the fillet along the top through the turn to the fillet down
+// the side, are where a point just outside the pipe is filled by the brute-force ball; and the top fillet's own end
+// section at the turn's start lies in clear balls over its middle.
+TEST(EverydaySurvey, TopsRestingOverPartOfTheTurnDescribed) {
+  Rng points(0x70957);
+  bool eaten_start = false;
+  int turn_kept = 0;
+  const int checked = check_resting_walls(0x5EED0047 + 13, 3, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_part_rest(st, r, w);
+    if (!top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const RollingBall rolling(st, r);
+    // The path runs on without a break.
+    for (const double s : {0.0, 1.0})
+      EXPECT_LT(top->centre(s - 1e-9).distance(top->centre(s + 1e-9)), 1e-6 * r);
+    const Vec3 v{st.X, w.y, st.T}, c{w.end.x, w.end.y, st.T};
+    const Vec3 lo{std::min(v.x, c.x) - r, std::min(v.y, c.y) - r, std::max(st.T - 1.5 * r, st.z0)};
+    const Vec3 hi{std::max(v.x, c.x) + r, std::max(v.y, c.y) + r, st.T + 1.5 * r};
+    int wrong = 0, filled = 0, clear = 0;
+    for (int k = 0; k < 400; ++k) {
+      const Vec3 p{random_uniform(points, lo.x, hi.x), random_uniform(points, lo.y, hi.y), random_uniform(points, lo.z, hi.z)};
+      if (std::min(std::abs(st.plate_sdf(p)), std::abs(st.tool_sdf(p))) < 1e-3 * r) continue;
+      if (std::abs(top->clearance(p) - r) < 1e-3 * r) continue;
+      const auto want = rolling.inside(p);
+      if (!want) continue;
+      const bool in_air = std::min(st.plate_sdf(p), st.tool_sdf(p)) > 0;
+      if (!in_air) continue;
+      const bool got = top->filled(p);
+      wrong += got != *want;
+      ++(*want ? filled : clear);
+      if (got != *want) ADD_FAILURE() << p.debug() << " filled " << got;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(filled, 5);
+    EXPECT_GT(clear, 50);
+    int kept_agree = 0, eaten_agree = 0;
+    for (const double s : {-0.5 * r, 0.0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.0 + 0.5 * r}) {
+      const auto kept = top->kept(s);
+      // By the contact on the wall or the end edge a sliver always bounds the body.
+      EXPECT_TRUE(!kept.empty() && kept.front().first == 0.0) << "section " << s;
+      for (int j = 1; j < 40; ++j) {
+        const double t = j / 40.0;
+        const auto [in, gap] = in_stretches(kept, t);
+        // The brute-force ball tells a filled point only a few hundredths of a radius clear of the boundary: kept
+        // stretches are looked at further out, away from their ends.
+        const double off = in ? 8e-2 : 2e-2;
+        const Vec3 on = top->envelope(s, t), p = on + (on - top->centre(s)).unit() * (off * r);
+        if (gap < (in ? 0.1 : 0.03) || std::min(st.plate_sdf(p), st.tool_sdf(p)) < off * r) continue;
+        // Where the plain test cannot tell, whether a climb finds p inside a clear ball (it may miss one).
+        std::optional<bool> want = rolling.inside(p);
+        if (!want && rolling.held(p) > 1e-3 * r) want = false;
+        if (!want) continue;
+        EXPECT_EQ(in, *want) << "section " << s << " at " << t;
+        ++(in ? kept_agree : eaten_agree);
+        turn_kept += in && s > 0.0 && s <= 1.0;
+      }
+    }
+    EXPECT_GT(kept_agree, 20);
+    EXPECT_GT(eaten_agree, 20);
+    // The top fillet's end section at the turn's start: kept whole, or eaten over a middle stretch.
+    const auto start = top->kept(0.0);
+    if (start.size() > 1) {
+      eaten_start = true;
+      EXPECT_GT(start[0].second, 0.1);
+      EXPECT_LT(start[1].first, 1.0);
+    }
+    return true;
+  });
+  EXPECT_TRUE(eaten_start);
+  // Some of the points checked where the pipe bounds the body lie over the turn, not only along the fillets.
+  EXPECT_GT(turn_kept, 10) << turn_kept;
   EXPECT_EQ(checked, 3);
 }
 

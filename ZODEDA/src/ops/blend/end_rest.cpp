@@ -218,13 +218,13 @@ struct Quarters {
   double box(Vec3 p) const { return off(u.dot(p - foot), v.dot(p - foot)); }
 };
 
-Quarters quarters(const TopRest& top) {
-  const OverEdge& b = top.ball;
-  Vec3 g = top.foot - b.vertex;
+Quarters quarters(const OverEdge& b, Vec3 foot, Vec3 dir) {
+  Vec3 g = foot - b.vertex;
   g = g - b.plane * g.dot(b.plane);
-  g = g - top.dir * g.dot(top.dir);
-  return {b.vertex, b.to, b.from, b.along, top.foot, b.plane, g.unit(), b.r};
+  g = g - dir * g.dot(dir);
+  return {b.vertex, b.to, b.from, b.along, foot, b.plane, g.unit(), b.r};
 }
+Quarters quarters(const TopRest& top) { return quarters(top.ball, top.foot, top.dir); }
 
 // The places along `along` from q a radius from the box's quarter: where the line meets the grown quarter's
 // boundary (its two planes a radius out and the round about the end edge), at most two, one of them twice where it
@@ -252,10 +252,8 @@ int box_crossings(const Quarters& k, Vec3 q, std::array<double, 4>& at) {
   return n;
 }
 
-}  // namespace
-
-double TopRest::clearance(Vec3 p) const {
-  const Quarters k = quarters(*this);
+// How far p lies from the nearest centre of a ball clear of both quarters (TopRest::clearance).
+double quarter_clearance(const Quarters& k, Vec3 p) {
   const double r = k.r;
   const double slack = 1e-12 * (r + (p - k.vertex).length());
   const auto free = [&](Vec3 c) { return k.plate(c) >= r - slack && k.box(c) >= r - slack; };
@@ -303,16 +301,68 @@ double TopRest::clearance(Vec3 p) const {
   return best;
 }
 
-std::vector<std::pair<double, double>> TopRest::kept(double w, int cells) const {
-  // A point of the pipe lies on its own ball; it bounds the filled body unless some clear centre lies nearer than a
-  // radius.
-  const auto bounds = [&](double t) { return !(clearance(envelope(w, t)) < ball.r * (1.0 - KEPT_SLACK)); };
+bool quarter_filled(const Quarters& k, Vec3 p) {
+  return k.plate(p) > 0.0 && k.box(p) > 0.0 && !(quarter_clearance(k, p) < k.r);
+}
+
+// The stretches of a section (envelope(t), t across) that bound what the ball leaves filled: a point of the pipe lies
+// on its own ball; it bounds the filled body unless some clear centre lies nearer than a radius.
+template <class Envelope>
+std::vector<std::pair<double, double>> quarter_kept(const Quarters& k, const Envelope& envelope, int cells) {
+  const auto bounds = [&](double t) { return !(quarter_clearance(k, envelope(t)) < k.r * (1.0 - KEPT_SLACK)); };
   return held_stretches(bounds, cells, KEPT_HALVINGS, KEPT_LEAST);
 }
 
-bool TopRest::filled(Vec3 p) const {
-  const Quarters k = quarters(*this);
-  return k.plate(p) > 0.0 && k.box(p) > 0.0 && !(clearance(p) < ball.r);
+}  // namespace
+
+double TopRest::clearance(Vec3 p) const { return quarter_clearance(quarters(*this), p); }
+
+std::vector<std::pair<double, double>> TopRest::kept(double w, int cells) const {
+  return quarter_kept(quarters(*this), [&](double t) { return envelope(w, t); }, cells);
+}
+
+bool TopRest::filled(Vec3 p) const { return quarter_filled(quarters(*this), p); }
+
+std::optional<TopPartRest> TopPartRest::new_(const OverEdge& ball, Vec3 at, Vec3 dir) {
+  if (ball.round || ball.rest || !(dir.length() > 0.0)) return std::nullopt;
+  Vec3 e = dir.unit();
+  if (e.dot(ball.from) < 0.0) e = -e;
+  if (std::abs(ball.from.dot(ball.to)) > SQUARE || std::abs(e.dot(ball.plane)) > SQUARE ||
+      e.dot(ball.from) < 1.0 - SQUARE)
+    return std::nullopt;
+  const std::optional<OverEdge> resting = OverEdge::resting_on(ball, at, e);
+  if (!resting || !resting->rest->second) return std::nullopt;
+  TopPartRest top{.ball = *resting, .foot = at + e * (ball.vertex - at).dot(ball.from), .dir = e};
+  // Resting, the centre lies a radius from the end edge in the quarter about it clear of the box.
+  const Quarters k = quarters(top.ball, top.foot, e);
+  const double span = top.ball.turn(), r = ball.r, slack = SQUARE * r;
+  for (int i = 0; i <= SAMPLES; ++i) {
+    const double a = top.ball.rest->turn + (span - top.ball.rest->turn) * i / SAMPLES;
+    const Vec3 v = top.ball.centre(a) - top.foot;
+    if (!(std::abs(k.box(top.ball.centre(a)) - r) <= 1e-9 * r) || v.dot(k.u) < -slack || v.dot(k.v) < -slack)
+      return std::nullopt;
+  }
+  return top;
+}
+
+Vec3 TopPartRest::centre(double s) const {
+  if (s <= 0.0) return ball.centre(0.0) - ball.run(false) * s;
+  if (s <= 1.0) return ball.centre(ball.turn() * s);
+  return ball.centre(ball.turn()) - dir * (s - 1.0);
+}
+
+Vec3 TopPartRest::envelope(double w, double t) const {
+  if (w <= 0.0) return ball.envelope(0.0, t) - ball.run(false) * w;
+  if (w <= 1.0) return ball.envelope(ball.turn() * w, t);
+  return ball.envelope(ball.turn(), t) - dir * (w - 1.0);
+}
+
+double TopPartRest::clearance(Vec3 p) const { return quarter_clearance(quarters(ball, foot, dir), p); }
+
+bool TopPartRest::filled(Vec3 p) const { return quarter_filled(quarters(ball, foot, dir), p); }
+
+std::vector<std::pair<double, double>> TopPartRest::kept(double w, int cells) const {
+  return quarter_kept(quarters(ball, foot, dir), [&](double t) { return envelope(w, t); }, cells);
 }
 
 double TopRest::eaten_back(double reach, int sections, int across) const {

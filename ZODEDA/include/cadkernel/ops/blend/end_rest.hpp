@@ -138,6 +138,37 @@ struct TopRest {
                        int cells = 8) const;
 };
 
+// A ball pivoting over a convex edge (an OverEdge over a plane wall, the edge's faces square to each other) whose
+// wall ends in a straight edge square to the first face's plane that its wall contact comes onto part way through the
+// turn: from there to the turn's end it rests on that end edge (OverEdge::resting_on, second). Before the turn the
+// straight fillet along the first face runs on the wall; past it the fillet down the second face rests on the end
+// edge, its centres on the line a radius from that edge and a radius off the second face. Near the corner the bodies
+// are TopRest's two quarters; the pivot's pipe does not bound the body there, clear balls take most of it.
+struct TopPartRest {
+  // The ball, resting from ball.rest->turn to the turn's end.
+  OverEdge ball;
+  // Where the end edge meets the first face's plane, and its unit direction from there into the air.
+  math::Vec3 foot;
+  math::Vec3 dir;
+
+  // None where the wall is round or already rests, the faces are not square to each other, the end edge is not
+  // along the wall and square to the first face, the ball does not rest on it over the turn's last part alone, or
+  // resting it leaves the quarter about the end edge clear of the box.
+  static std::optional<TopPartRest> new_(const OverEdge& ball, math::Vec3 at, math::Vec3 dir);
+
+  // The centre over the whole path: for s <= 0 the straight fillet's along the first face, -s back along its run from
+  // the turn's start; for s in [0, 1] over the turn (s its share), resting on the end edge past ball.rest->turn;
+  // past 1 the fillet down the second face resting on the end edge, s - 1 down from the turn's end.
+  math::Vec3 centre(double s) const;
+  // The ball's section there (as centre(w)): t across from the contact on the wall or the end edge to the one on the
+  // pivot edge's faces.
+  math::Vec3 envelope(double w, double t) const;
+  // TopRest's clearance, filled and kept over these bodies and this path.
+  double clearance(math::Vec3 p) const;
+  bool filled(math::Vec3 p) const;
+  std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
+};
+
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
 // corner square to the end edge), round the corner and pivoting on, up to the end section of the fillet along the
 // pivot's far face (which may run on past the vertex in front of the box's wall). Bounded by that plane, the wall,
