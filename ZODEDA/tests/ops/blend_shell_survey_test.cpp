@@ -6613,7 +6613,7 @@ TEST(EverydaySurvey, WallsNotDescribedAtTheFootMeetTheOtherWallBeforeTheUprightE
 }
 
 // Seeded draws with no wall resting down the side whose box's bottom stands less than a radius above the plate's
-// bottom: the contacts of the ball rolling down the side beside each wall crossing it, by brute force.
+// bottom, refused as resting on a wall's end: the contacts of the ball rolling down the side beside each wall crossing it, by brute force.
 TEST(EverydaySurvey, LowBoxesWithNoRestingWallRolledDownTheSide) {
   Rng rng(0x5EED0047 + 13);
   std::vector<std::string> seen;
@@ -6621,6 +6621,8 @@ TEST(EverydaySurvey, LowBoxesWithNoRestingWallRolledDownTheSide) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);
     if (!(st.z0 < r) || !resting_walls(st, r).empty()) continue;
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("rests on its end") == std::string::npos) continue;
     for (const RestingWall& w : resting_walls(st, r, true))
       seen.push_back(fmt::format("draw {}: {}", i, rolled_down_the_side(st, r, w)));
   }
