@@ -2696,14 +2696,15 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
 }
 
 // The tool's walls crossing the plate's side and leaning back over it whose fillet down the side rests on the box's
-// upright edge: the wall runs past the side for less than the fillet's setback in its corner with the side. Each
-// with where its bottom edge crosses the side (at y), the upright edge beyond (end) and the wall's outward normal.
+// upright edge: the wall runs past the side for less than the fillet's setback in its corner with the side (with
+// `all`, every wall crossing the side and leaning back over it). Each with where its bottom edge crosses the side
+// (at y), the upright edge beyond (end) and the wall's outward normal.
 struct RestingWall {
   double y;
   Vec2 end;
   Vec3 normal;
 };
-std::vector<RestingWall> resting_walls(const Stand& st, double r) {
+std::vector<RestingWall> resting_walls(const Stand& st, double r, bool all = false) {
   const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
   std::vector<RestingWall> out;
   for (int axis = 0; axis < 2; ++axis)
@@ -2715,7 +2716,7 @@ std::vector<RestingWall> resting_walls(const Stand& st, double r) {
       const Vec2 end = q.x > st.X ? q : p;
       const Vec2 v2 = p + (q - p) * ((st.X - p.x) / (q.x - p.x));
       const double theta = PI - std::acos(std::clamp(n2.x, -1.0, 1.0));
-      if ((end - v2).length() < r / std::tan(0.5 * theta)) out.push_back({v2.y, end, {n2.x, n2.y, 0}});
+      if (all || (end - v2).length() < r / std::tan(0.5 * theta)) out.push_back({v2.y, end, {n2.x, n2.y, 0}});
     }
   return out;
 }
@@ -6710,6 +6711,92 @@ TEST(EverydaySurvey, RaisedFeetJoinedAgreeWithTheRollingBallUnderTheTops) {
     EXPECT_EQ(below_the_tops(st, r, *made.body, 800, static_cast<std::uint64_t>(i)), 0);
   }
   EXPECT_EQ(checked, 3);
+}
+
+// ---- the ball rolling down the side to a wall's foot, by brute force ----
+
+// The ball rolling down the plate's side beside a wall crossing it, met from the wall's outward side: at each height
+// from 2r above the box's bottom to r below it, the centre r off the side (x = X + r) first at r from the box coming
+// in along y from 6r out on the wall's side (marched, then halved to the bit), and what it touches (touched, within a
+// millionth of r), with whether the box's contact faces as the wall or across it. Each change of contacts with the
+// height, over r from the box's bottom, where it starts (the heights halfway between steps of r / 200).
+std::string rolled_down_the_side(const Stand& st, double r, const RestingWall& w) {
+  const double sy = w.normal.y > 0 ? 1.0 : -1.0;
+  std::string out, last;
+  for (int k = 0; k < 600; ++k) {
+    const double z = st.z0 + 2 * r - (k + 0.5) * (3 * r / 600);
+    const auto f = [&](double y) { return st.tool_sdf({st.X + r, y, z}) - r; };
+    double a = w.y + sy * 6 * r, b = a;
+    if (!(f(a) > 0)) return out + "; starts inside";
+    for (int m = 0; m < 1200 && f(b) > 0; ++m) a = b, b -= sy * r / 100;
+    if (f(b) > 0) {
+      if (last != "none") out += fmt::format("{}none from {:+.4f}", out.empty() ? "" : "; ", 2 - (k + 0.5) * 0.005);
+      last = "none";
+      continue;
+    }
+    for (int m = 0; m < 60; ++m) (f(0.5 * (a + b)) > 0 ? a : b) = 0.5 * (a + b);
+    const Vec3 c{st.X + r, a, z};
+    const std::string t = touched(st, c, r, 1e-6 * r);
+    // Whether the box's contact faces as the wall or across it, to a millionth.
+    const double h = 1e-7 * r;
+    const Vec3 g{st.tool_sdf(c + Vec3{h, 0, 0}) - st.tool_sdf(c - Vec3{h, 0, 0}),
+                 st.tool_sdf(c + Vec3{0, h, 0}) - st.tool_sdf(c - Vec3{0, h, 0}),
+                 st.tool_sdf(c + Vec3{0, 0, h}) - st.tool_sdf(c - Vec3{0, 0, h})};
+    const double cos = g.unit().dot(w.normal);
+    const std::string to = cos > 1 - 1e-6 ? " (along the wall)" : std::abs(cos) < 1e-6 ? " (across the wall)" : "";
+    if (t + to != last) out += fmt::format("{}{}{} from {:+.4f}", out.empty() ? "" : "; ", t, to, 2 - (k + 0.5) * 0.005);
+    last = t + to;
+  }
+  return out;
+}
+
+// Seeded draws (the sweep's default seed) with a wall resting down the side whose foot and top are not described
+// (foot_rest and top_rest refuse) where its upright edge stands less than r (1 - |n.y|) past the side: the contacts
+// in turn of the ball coming down the side beside it, found by brute force at each height (rolled_down_the_side).
+TEST(EverydaySurvey, WallsNotDescribedAtTheFootMeetTheOtherWallBeforeTheUprightEdge) {
+  Rng rng(0x5EED0047 + 13);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 400 && seen.size() < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r))
+      if (!foot_rest(st, r, w) && !top_rest(st, r, w) && w.end.x - st.X < r * (1 - std::abs(w.normal.y)))
+        seen.push_back(fmt::format("draw {}: {}", i, rolled_down_the_side(st, r, w)));
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  // The ball never touches the wall itself: down the side it holds the other wall at the upright edge, across it,
+  // and from the box's bottom it pivots over that wall's bottom edge, still on the side.
+  for (const std::string& s : seen) {
+    std::printf("%s\n", s.c_str());
+    EXPECT_EQ(s.find("along"), std::string::npos) << s;
+    EXPECT_NE(s.find("(across the wall) from +1.9975; plate x+ & tool "), std::string::npos) << s;
+    EXPECT_TRUE(s.ends_with("z- (across the wall) from -0.0025")) << s;
+  }
+}
+
+// Seeded draws with no wall resting down the side whose box's bottom stands less than a radius above the plate's
+// bottom, refused as resting on a wall's end: the contacts of the ball rolling down the side beside each wall crossing it, by brute force.
+TEST(EverydaySurvey, LowBoxesWithNoRestingWallRolledDownTheSide) {
+  Rng rng(0x5EED0047 + 13);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 400 && seen.size() < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (!(st.z0 < r) || !resting_walls(st, r).empty()) continue;
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("rests on its end") == std::string::npos) continue;
+    for (const RestingWall& w : resting_walls(st, r, true))
+      seen.push_back(fmt::format("draw {}: {}", i, rolled_down_the_side(st, r, w)));
+  }
+  ASSERT_GE(seen.size(), 3u);
+  // Down the side the ball holds the wall, from the box's bottom it pivots over the wall's bottom edge, and it leaves
+  // the side (passing below the plate's bottom, over its bottom edge) before the pivot ends, on the edge alone.
+  for (const std::string& s : seen) {
+    std::printf("%s\n", s.c_str());
+    EXPECT_NE(s.find("(along the wall) from +1.9975; plate x+ & tool "), std::string::npos) << s;
+    EXPECT_NE(s.find("z- from -0.0025; "), std::string::npos) << s;
+    EXPECT_NE(s.rfind("; tool "), std::string::npos) << s;
+  }
 }
 
 }  // namespace survey
