@@ -5337,22 +5337,36 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
 // corners) the side ends short of the reach too, both contacts off their faces: the ball rests on two edges, a
 // section not built. The other 3 (the first seed's draw 0 first corner, the second seed's 19 and 23's first) are not
 // reached: another edge of the chain is refused first.
+// A short corner of a draw: the seed, the draw and the corner in short_corners' order.
+struct ShortWallMet {
+  bool second;
+  std::size_t draw, corner;
+};
+const ShortWallMet SHORT_WALL_RESTS[] = {{false, 3, 0},  {false, 5, 0},  {false, 6, 0},  {false, 8, 0},
+                                         {false, 11, 0}, {false, 14, 0}, {false, 18, 0}, {false, 21, 0},
+                                         {true, 3, 0},   {true, 6, 0},   {true, 18, 0}};
+std::tuple<Stand, double, ShortCorner> short_wall_corner(const ShortWallMet& c) {
+  const auto& [st, r] = (c.second ? std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)
+                                  : std::span<const StandAt>(SHORT_CORNER_DRAWS))[c.draw];
+  const auto corners = short_corners(st, r);
+  EXPECT_LT(c.corner, corners.size());
+  return std::tuple{st, r, corners.at(c.corner)};
+}
+// The centre, r off the side at height z, of the ball resting on U's upright line: the first such place met rolling
+// along the side towards the crossing.
+Vec3 resting_on_u(const Stand& st, double r, const ShortCorner& k, double z) {
+  const double x = st.X + r, dx = x - k.U.x;
+  const double dy = std::sqrt(std::max(r * r - dx * dx, 0.0));
+  const double out = k.n.y > 0 ? 1.0 : -1.0;
+  const double y = (k.U.y + dy - k.at.y) * out > (k.U.y - dy - k.at.y) * out ? k.U.y + dy : k.U.y - dy;
+  return {x, y, z};
+}
+
 TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
-  struct Met {
-    bool second;
-    std::size_t draw, corner;
-  };
-  const Met rests[] = {{false, 3, 0},  {false, 5, 0},  {false, 6, 0}, {false, 8, 0}, {false, 11, 0}, {false, 14, 0},
-                        {false, 18, 0}, {false, 21, 0}, {true, 3, 0},  {true, 6, 0},  {true, 18, 0}};
+  using Met = ShortWallMet;
   const Met both_off[] = {{false, 0, 1}, {false, 2, 1}};
-  const auto corner = [](const Met& c) {
-    const auto& [st, r] = (c.second ? std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)
-                                    : std::span<const StandAt>(SHORT_CORNER_DRAWS))[c.draw];
-    const auto corners = short_corners(st, r);
-    EXPECT_LT(c.corner, corners.size());
-    return std::tuple{st, r, corners.at(c.corner)};
-  };
-  for (const Met& c : rests) {
+  const auto corner = short_wall_corner;
+  for (const Met& c : SHORT_WALL_RESTS) {
     SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
     const auto [st, r, k] = corner(c);
     ASSERT_GE(k.side, r * k.cot) << "the side reaches the contact";
@@ -5377,6 +5391,51 @@ TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
     const auto [st, r, k] = corner(c);
     EXPECT_LT(k.side, r * k.cot) << "the side too ends short of the reach";
   }
+}
+
+// Where the wall crosses the side, the lower stretch of that edge over which the tool at the chain's foot took U's
+// lower end (0.11 to 0.23 r of it in these corners): there the ball rolling along the side towards the crossing still
+// rests on U as given, down to the box's bottom. A brute-force roll at a twentieth of a radius above the bottom meets
+// the box first a radius from U, at the place resting on U names, clear of both boxes. The foot's straight tool,
+// whose section reaches back a radius into the corner behind its ball, runs on past the box's end face there, and
+// what it holds past that face lies in these balls: first seed's draw 3 (below), where the body as that tool leaves
+// it holds the point, which the ball resting on U at its height reaches 0.59 r deep. No piece joined on that body can
+// be right there, so the corner stays refused until the foot's tool keeps out of these balls.
+TEST(EverydaySurvey, ShortWallCornersBallsBelowUsLostEndStillRestOnU) {
+  for (const ShortWallMet& c : SHORT_WALL_RESTS) {
+    SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
+    const auto [st, r, k] = short_wall_corner(c);
+    const double z = st.z0 + 0.05 * r, out = k.n.y > 0 ? 1.0 : -1.0;
+    const auto at = [&](double s) { return Vec3{st.X + r, k.at.y + out * s, z}; };
+    const auto meets = [&](double s) { return std::min(st.plate_sdf(at(s)), st.tool_sdf(at(s))) < r * (1 - 1e-12); };
+    // From the side's far end towards the crossing: the last free place before the first that meets the boxes.
+    constexpr int STEPS = 20000;
+    int j = STEPS;
+    while (j > 0 && !meets(k.side * j / STEPS)) --j;
+    ASSERT_GT(j, 0);
+    ASSERT_LT(j, STEPS);
+    double lo = k.side * j / STEPS, hi = k.side * (j + 1) / STEPS;
+    for (int i = 0; i < 80; ++i) (meets(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+    const Vec3 rolled = at(hi), want = resting_on_u(st, r, k, z);
+    EXPECT_LT(rolled.distance(want), 1e-9 * r);
+    // Held by U alone: a radius from its upright line at the ball's height, clear of the plate.
+    EXPECT_NEAR(want.distance({k.U.x, k.U.y, z}), r, 1e-12 * r);
+    EXPECT_NEAR(st.tool_sdf(want), r, 1e-9 * r);
+    EXPECT_GE(st.plate_sdf(want), r * (1 - 1e-12));
+  }
+  // The point past the end face under the foot's tool's back face, from its section: above the box's bottom and
+  // under the line from the foot ball's contact on the bottom, a radius out from the side, to the section's corner
+  // a radius back along the bisector of the side and the bottom.
+  const auto& [st, r] = SHORT_CORNER_DRAWS[3];
+  const ShortCorner k = short_corners(st, r).at(0);
+  const Vec3 p{63.5, 21.6, 13.9};
+  const Vec2 along = (k.U - k.at) * (1 / k.run);
+  EXPECT_GT((Vec2{p.x, p.y} - k.U).dot(along), 0.0) << "past the end face";
+  EXPECT_GT(p.z, st.z0);
+  EXPECT_LT(p.z, st.z0 + (st.X + r - p.x) * std::tan(PI / 8));
+  const Vec3 c = resting_on_u(st, r, k, p.z);
+  EXPECT_LT(p.distance(c), 0.45 * r);
+  EXPECT_EQ(RollingBall(st, r).inside(p), std::optional<bool>(false));
 }
 
 // At the radius named the chain is filleted as the ball fills it.
