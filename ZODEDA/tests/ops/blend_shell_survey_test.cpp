@@ -5329,14 +5329,6 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   }
 }
 
-// Why the closed corners still go unjoined: the upright edge where the wall crosses the side gets no resting
-// section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
-// edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
-// end (0.11 to 0.23 r of it) the tool at the chain's foot took before; a resting fillet there needs a stop where U's
-// edge ends and a piece joining it to the foot's fillet. On 2 (the first seed's draws 0 and 2, their second
-// corners) the side ends short of the reach too, both contacts off their faces: the ball rests on two edges, a
-// section not built. The other 3 (the first seed's draw 0 first corner, the second seed's 19 and 23's first) are not
-// reached: another edge of the chain is refused first.
 // A short corner of a draw: the seed, the draw and the corner in short_corners' order.
 struct ShortWallMet {
   bool second;
@@ -5362,6 +5354,14 @@ Vec3 resting_on_u(const Stand& st, double r, const ShortCorner& k, double z) {
   return {x, y, z};
 }
 
+// Why the closed corners still go unjoined: the upright edge where the wall crosses the side gets no resting
+// section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
+// edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
+// end (0.11 to 0.23 r of it) the tool at the chain's foot took before; a resting fillet there needs a stop where U's
+// edge ends and a piece joining it to the foot's fillet, and first a foot's tool clear of the balls there (next test).
+// On 2 (the first seed's draws 0 and 2, their second corners) the side ends short of the reach too, both contacts off
+// their faces: the ball rests on two edges, a section not built. The other 3 (the first seed's draw 0 first corner, the
+// second seed's 19 and 23's first) are not reached: another edge of the chain is refused first.
 TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
   using Met = ShortWallMet;
   const Met both_off[] = {{false, 0, 1}, {false, 2, 1}};
@@ -5374,15 +5374,12 @@ TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
     // the side towards the crossing: it lies where U alone is nearest of the box (past U along the wall, off it
     // along n), and its side contact lies on the side.
     const Vec2 along = (k.U - k.at) * (1 / k.run);
-    const double x = st.X + r, dx = x - k.U.x;
-    ASSERT_LT(std::abs(dx), r);
-    const double dy = std::sqrt(r * r - dx * dx);
-    const double out = k.n.y > 0 ? 1.0 : -1.0;
-    const double y = (k.U.y + dy - k.at.y) * out > (k.U.y - dy - k.at.y) * out ? k.U.y + dy : k.U.y - dy;
-    const Vec2 c2{x, y};
+    ASSERT_LT(std::abs(st.X + r - k.U.x), r);
+    const Vec3 c3 = resting_on_u(st, r, k, 0.0);
+    const Vec2 c2{c3.x, c3.y};
     EXPECT_GT((c2 - k.U).dot(along), 0.0);
     EXPECT_GT((c2 - k.U).dot(k.n), 0.0);
-    const double on_side = (y - k.at.y) * out;
+    const double on_side = (c2.y - k.at.y) * (k.n.y > 0 ? 1.0 : -1.0);
     EXPECT_GT(on_side, 0.0);
     EXPECT_LT(on_side, k.side);
   }
