@@ -5358,7 +5358,7 @@ Vec3 resting_on_u(const Stand& st, double r, const ShortCorner& k, double z) {
 // section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
 // edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
 // end (0.11 to 0.23 r of it) the tool at the chain's foot took before; a resting fillet there needs a stop where U's
-// edge ends and a piece joining it to the foot's fillet, and first a foot's tool clear of the balls there (next test).
+// edge ends and a piece joining it to the foot's fillet, whose tool keeps clear of the balls there (next tests).
 // On 2 (the first seed's draws 0 and 2, their second corners) the side ends short of the reach too, both contacts off
 // their faces: the ball rests on two edges, a section not built. The other 3 (the first seed's draw 0 first corner, the
 // second seed's 19 and 23's first) are not reached: another edge of the chain is refused first.
@@ -5396,8 +5396,9 @@ TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
 // the box first a radius from U, at the place resting on U names, clear of both boxes. The foot's straight tool,
 // whose section reaches back a radius into the corner behind its ball, runs on past the box's end face there, and
 // what it holds past that face lies in these balls: first seed's draw 3 (below), where the body as that tool leaves
-// it holds the point, which the ball resting on U at its height reaches 0.59 r deep. No piece joined on that body can
-// be right there, so the corner stays refused until the foot's tool keeps out of these balls.
+// it held the point, which the ball resting on U at its height reaches 0.59 r deep. That tool now ends where its
+// contact on the bottom crosses the end face's edge (next test but one); the piece from U's lost end down to the foot's
+// fillet is still to be built, and the corner stays refused.
 TEST(EverydaySurvey, ShortWallCornersBallsBelowUsLostEndStillRestOnU) {
   for (const ShortWallMet& c : SHORT_WALL_RESTS) {
     SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
@@ -5433,6 +5434,52 @@ TEST(EverydaySurvey, ShortWallCornersBallsBelowUsLostEndStillRestOnU) {
   const Vec3 c = resting_on_u(st, r, k, p.z);
   EXPECT_LT(p.distance(c), 0.45 * r);
   EXPECT_EQ(RollingBall(st, r).inside(p), std::optional<bool>(false));
+}
+
+// The foot's straight tool at a short wall corner, filleted alone (the edge along the side at the box's bottom). Cut
+// flush with the wall it ran on past the box's end face beyond U, filling there what the balls resting on U over
+// U's lost lower stretch reach (their centres from the box's bottom to a quarter radius above it), on 10 of the 11:
+// first seed's draw 3 held (63.5, 21.6, 13.9), 0.53 r deep in such a ball. It ends where its contact on the box's
+// bottom crosses the end face's edge. In the first seed's draw 14 the contact is off the bottom before the edge's
+// end: the ball rests on the end face's edge there, and the edge is refused.
+TEST(EverydaySurvey, ShortWallCornersFootsToolKeepsOutOfTheBallsOnU) {
+  for (const ShortWallMet& c : SHORT_WALL_RESTS) {
+    SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
+    const auto [st, r, k] = short_wall_corner(c);
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    ASSERT_TRUE(joined.has_value());
+    const auto foot = edges_where(*joined, [&](Vec3 v, Vec3 m) {
+      return std::abs(v.x - st.X) < 1e-7 && std::abs(m.x - st.X) < 1e-7 && std::abs(v.z - st.z0) < 1e-7 &&
+             std::abs(m.z - st.z0) < 1e-7;
+    });
+    ASSERT_EQ(foot.size(), 1u);
+    const auto body = blend::fillet(*joined, foot, r);
+    if (!c.second && c.draw == 14) {
+      ASSERT_FALSE(body.has_value());
+      EXPECT_NE(body.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+          << body.error().message();
+      continue;
+    }
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+    const auto index = cadkernel::query::SolidIndex::new_(*body);
+    Rng rng(11);
+    int inside = 0, drawn = 0;
+    std::optional<Vec3> first;
+    for (int h = 0; h < 12; ++h) {
+      const Vec3 o = resting_on_u(st, r, k, st.z0 + 0.25 * r * h / 11);
+      for (int i = 0; i < 300; ++i) {
+        const Vec3 d{random_uniform(rng, -r, r), random_uniform(rng, -r, r), random_uniform(rng, -r, r)};
+        if (d.length() >= r * (1 - 1e-9)) continue;
+        ++drawn;
+        if (index.classify(o + d) == Loc::In && inside++ == 0) first = o + d;
+      }
+    }
+    EXPECT_EQ(inside, 0) << "of " << drawn << ", first at " << (first ? first->debug() : std::string());
+    if (!c.second && c.draw == 3) {
+      EXPECT_NE(index.classify({63.5, 21.6, 13.9}), Loc::In);
+    }
+  }
 }
 
 // At the radius named the chain is filleted as the ball fills it.
