@@ -452,7 +452,8 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   // Cut flush with a short wall, the tool runs on past the wall's far end, where the end face beyond it meets the
   // face the ball rolls along: there the ball's contact on that face leaves it across the end face's edge, short of
   // the wall, and past that section the tool holds air the ball lifted off the face reaches. It ends at that section.
-  if (!convex && !circle)
+  // (A resting section's ball already lies off one face.)
+  if (!convex && !circle && !sec.resting && blend.is_fillet())
     for (int j = 0; j < 2; ++j)
       for (const FlushCut* o : flush[j]) {
         if (!o->over || !o->over_ends) continue;
