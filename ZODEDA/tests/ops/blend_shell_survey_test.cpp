@@ -5443,30 +5443,44 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   }
 }
 
+// A short corner of a draw: the seed, the draw and the corner in short_corners' order.
+struct ShortWallMet {
+  bool second;
+  std::size_t draw, corner;
+};
+const ShortWallMet SHORT_WALL_RESTS[] = {{false, 3, 0},  {false, 5, 0},  {false, 6, 0},  {false, 8, 0},
+                                         {false, 11, 0}, {false, 14, 0}, {false, 18, 0}, {false, 21, 0},
+                                         {true, 3, 0},   {true, 6, 0},   {true, 18, 0}};
+std::tuple<Stand, double, ShortCorner> short_wall_corner(const ShortWallMet& c) {
+  const auto& [st, r] = (c.second ? std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)
+                                  : std::span<const StandAt>(SHORT_CORNER_DRAWS))[c.draw];
+  const auto corners = short_corners(st, r);
+  EXPECT_LT(c.corner, corners.size());
+  return std::tuple{st, r, corners.at(c.corner)};
+}
+// The centre, r off the side at height z, of the ball resting on U's upright line: the first such place met rolling
+// along the side towards the crossing.
+Vec3 resting_on_u(const Stand& st, double r, const ShortCorner& k, double z) {
+  const double x = st.X + r, dx = x - k.U.x;
+  const double dy = std::sqrt(std::max(r * r - dx * dx, 0.0));
+  const double out = k.n.y > 0 ? 1.0 : -1.0;
+  const double y = (k.U.y + dy - k.at.y) * out > (k.U.y - dy - k.at.y) * out ? k.U.y + dy : k.U.y - dy;
+  return {x, y, z};
+}
+
 // Why the closed corners still go unjoined: the upright edge where the wall crosses the side gets no resting
 // section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
 // edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
 // end (0.11 to 0.23 r of it) the tool at the chain's foot took before; a resting fillet there needs a stop where U's
-// edge ends and a piece joining it to the foot's fillet. On 2 (the first seed's draws 0 and 2, their second
-// corners) the side ends short of the reach too, both contacts off their faces: the ball rests on two edges, a
-// section not built. The other 3 (the first seed's draw 0 first corner, the second seed's 19 and 23's first) are not
-// reached: another edge of the chain is refused first.
+// edge ends and a piece joining it to the foot's fillet, whose tool keeps clear of the balls there (next tests).
+// On 2 (the first seed's draws 0 and 2, their second corners) the side ends short of the reach too, both contacts off
+// their faces: the ball rests on two edges, a section not built. The other 3 (the first seed's draw 0 first corner, the
+// second seed's 19 and 23's first) are not reached: another edge of the chain is refused first.
 TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
-  struct Met {
-    bool second;
-    std::size_t draw, corner;
-  };
-  const Met rests[] = {{false, 3, 0},  {false, 5, 0},  {false, 6, 0}, {false, 8, 0}, {false, 11, 0}, {false, 14, 0},
-                        {false, 18, 0}, {false, 21, 0}, {true, 3, 0},  {true, 6, 0},  {true, 18, 0}};
+  using Met = ShortWallMet;
   const Met both_off[] = {{false, 0, 1}, {false, 2, 1}};
-  const auto corner = [](const Met& c) {
-    const auto& [st, r] = (c.second ? std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)
-                                    : std::span<const StandAt>(SHORT_CORNER_DRAWS))[c.draw];
-    const auto corners = short_corners(st, r);
-    EXPECT_LT(c.corner, corners.size());
-    return std::tuple{st, r, corners.at(c.corner)};
-  };
-  for (const Met& c : rests) {
+  const auto corner = short_wall_corner;
+  for (const Met& c : SHORT_WALL_RESTS) {
     SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
     const auto [st, r, k] = corner(c);
     ASSERT_GE(k.side, r * k.cot) << "the side reaches the contact";
@@ -5474,15 +5488,12 @@ TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
     // the side towards the crossing: it lies where U alone is nearest of the box (past U along the wall, off it
     // along n), and its side contact lies on the side.
     const Vec2 along = (k.U - k.at) * (1 / k.run);
-    const double x = st.X + r, dx = x - k.U.x;
-    ASSERT_LT(std::abs(dx), r);
-    const double dy = std::sqrt(r * r - dx * dx);
-    const double out = k.n.y > 0 ? 1.0 : -1.0;
-    const double y = (k.U.y + dy - k.at.y) * out > (k.U.y - dy - k.at.y) * out ? k.U.y + dy : k.U.y - dy;
-    const Vec2 c2{x, y};
+    ASSERT_LT(std::abs(st.X + r - k.U.x), r);
+    const Vec3 c3 = resting_on_u(st, r, k, 0.0);
+    const Vec2 c2{c3.x, c3.y};
     EXPECT_GT((c2 - k.U).dot(along), 0.0);
     EXPECT_GT((c2 - k.U).dot(k.n), 0.0);
-    const double on_side = (y - k.at.y) * out;
+    const double on_side = (c2.y - k.at.y) * (k.n.y > 0 ? 1.0 : -1.0);
     EXPECT_GT(on_side, 0.0);
     EXPECT_LT(on_side, k.side);
   }
@@ -5490,6 +5501,98 @@ TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
     SCOPED_TRACE(fmt::format("first seed, draw {}", c.draw));
     const auto [st, r, k] = corner(c);
     EXPECT_LT(k.side, r * k.cot) << "the side too ends short of the reach";
+  }
+}
+
+// Where the wall crosses the side, the lower stretch of that edge over which the tool at the chain's foot took U's
+// lower end (0.11 to 0.23 r of it in these corners): there the ball rolling along the side towards the crossing still
+// rests on U as given, down to the box's bottom. A brute-force roll at a twentieth of a radius above the bottom meets
+// the box first a radius from U, at the place resting on U names, clear of both boxes. The foot's straight tool,
+// whose section reaches back a radius into the corner behind its ball, runs on past the box's end face there, and
+// what it holds past that face lies in these balls: first seed's draw 3 (below), where the body as that tool leaves
+// it held the point, which the ball resting on U at its height reaches 0.59 r deep. That tool now ends where its
+// contact on the bottom crosses the end face's edge (next test but one); the piece from U's lost end down to the foot's
+// fillet is still to be built, and the corner stays refused.
+TEST(EverydaySurvey, ShortWallCornersBallsBelowUsLostEndStillRestOnU) {
+  for (const ShortWallMet& c : SHORT_WALL_RESTS) {
+    SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
+    const auto [st, r, k] = short_wall_corner(c);
+    const double z = st.z0 + 0.05 * r, out = k.n.y > 0 ? 1.0 : -1.0;
+    const auto at = [&](double s) { return Vec3{st.X + r, k.at.y + out * s, z}; };
+    const auto meets = [&](double s) { return std::min(st.plate_sdf(at(s)), st.tool_sdf(at(s))) < r * (1 - 1e-12); };
+    // From the side's far end towards the crossing: the last free place before the first that meets the boxes.
+    constexpr int STEPS = 20000;
+    int j = STEPS;
+    while (j > 0 && !meets(k.side * j / STEPS)) --j;
+    ASSERT_GT(j, 0);
+    ASSERT_LT(j, STEPS);
+    double lo = k.side * j / STEPS, hi = k.side * (j + 1) / STEPS;
+    for (int i = 0; i < 80; ++i) (meets(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+    const Vec3 rolled = at(hi), want = resting_on_u(st, r, k, z);
+    EXPECT_LT(rolled.distance(want), 1e-9 * r);
+    // Held by U alone: a radius from its upright line at the ball's height, clear of the plate.
+    EXPECT_NEAR(want.distance({k.U.x, k.U.y, z}), r, 1e-12 * r);
+    EXPECT_NEAR(st.tool_sdf(want), r, 1e-9 * r);
+    EXPECT_GE(st.plate_sdf(want), r * (1 - 1e-12));
+  }
+  // The point past the end face under the foot's tool's back face, from its section: above the box's bottom and
+  // under the line from the foot ball's contact on the bottom, a radius out from the side, to the section's corner
+  // a radius back along the bisector of the side and the bottom.
+  const auto& [st, r] = SHORT_CORNER_DRAWS[3];
+  const ShortCorner k = short_corners(st, r).at(0);
+  const Vec3 p{63.5, 21.6, 13.9};
+  const Vec2 along = (k.U - k.at) * (1 / k.run);
+  EXPECT_GT((Vec2{p.x, p.y} - k.U).dot(along), 0.0) << "past the end face";
+  EXPECT_GT(p.z, st.z0);
+  EXPECT_LT(p.z, st.z0 + (st.X + r - p.x) * std::tan(PI / 8));
+  const Vec3 c = resting_on_u(st, r, k, p.z);
+  EXPECT_LT(p.distance(c), 0.45 * r);
+  EXPECT_EQ(RollingBall(st, r).inside(p), std::optional<bool>(false));
+}
+
+// The foot's straight tool at a short wall corner, filleted alone (the edge along the side at the box's bottom). Cut
+// flush with the wall it ran on past the box's end face beyond U, filling there what the balls resting on U over
+// U's lost lower stretch reach (their centres from the box's bottom to a quarter radius above it), on 10 of the 11:
+// first seed's draw 3 held (63.5, 21.6, 13.9), 0.53 r deep in such a ball. It ends where its contact on the box's
+// bottom crosses the end face's edge. In the first seed's draw 14 the contact is off the bottom before the edge's
+// end: the ball rests on the end face's edge there, and the edge is refused.
+TEST(EverydaySurvey, ShortWallCornersFootsToolKeepsOutOfTheBallsOnU) {
+  for (const ShortWallMet& c : SHORT_WALL_RESTS) {
+    SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
+    const auto [st, r, k] = short_wall_corner(c);
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    ASSERT_TRUE(joined.has_value());
+    const auto foot = edges_where(*joined, [&](Vec3 v, Vec3 m) {
+      return std::abs(v.x - st.X) < 1e-7 && std::abs(m.x - st.X) < 1e-7 && std::abs(v.z - st.z0) < 1e-7 &&
+             std::abs(m.z - st.z0) < 1e-7;
+    });
+    ASSERT_EQ(foot.size(), 1u);
+    const auto body = blend::fillet(*joined, foot, r);
+    if (!c.second && c.draw == 14) {
+      ASSERT_FALSE(body.has_value());
+      EXPECT_NE(body.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+          << body.error().message();
+      continue;
+    }
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+    const auto index = cadkernel::query::SolidIndex::new_(*body);
+    Rng rng(11);
+    int inside = 0, drawn = 0;
+    std::optional<Vec3> first;
+    for (int h = 0; h < 12; ++h) {
+      const Vec3 o = resting_on_u(st, r, k, st.z0 + 0.25 * r * h / 11);
+      for (int i = 0; i < 300; ++i) {
+        const Vec3 d{random_uniform(rng, -r, r), random_uniform(rng, -r, r), random_uniform(rng, -r, r)};
+        if (d.length() >= r * (1 - 1e-9)) continue;
+        ++drawn;
+        if (index.classify(o + d) == Loc::In && inside++ == 0) first = o + d;
+      }
+    }
+    EXPECT_EQ(inside, 0) << "of " << drawn << ", first at " << (first ? first->debug() : std::string());
+    if (!c.second && c.draw == 3) {
+      EXPECT_NE(index.classify({63.5, 21.6, 13.9}), Loc::In);
+    }
   }
 }
 

@@ -191,6 +191,9 @@ struct FlushCut {
   // face may be a round wall instead: its cylinder, the normal then taken at the vertex.
   std::optional<std::array<math::Vec3, 2>> over{};
   std::optional<geom::surface::Surface::Cylinder> over_round{};
+  // With over: the far end of the convex edge run over and the outward normal of the plane face that ends the
+  // edge's face there (a box's end face past a short wall).
+  std::optional<std::array<math::Vec3, 2>> over_ends{};
   // The plane is the tool's section where the ball starts to pivot: a tool along a circle through whose axis it
   // passes is swept up to it rather than cut, which would take off its far side too.
   bool section = false;

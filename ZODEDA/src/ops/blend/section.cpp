@@ -339,6 +339,33 @@ void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, s
   sec.i = (sec.segments.front().eval(0.5) + k) * 0.5;
 }
 
+namespace {
+
+// The far vertex w of the convex edge `side` of `face` and the outward normal of the one plane face other than
+// those two edges' faces that meets face at w.
+std::optional<std::array<Vec3, 2>> far_end(const query::SolidIndex& index, const topo::Face& face, std::size_t side,
+                                           std::size_t w) {
+  const topo::Solid& solid = *index.solid;
+  const Vec3 at = solid.vertices[w];
+  std::optional<std::array<Vec3, 2>> out;
+  for (const std::size_t g : index.faces.overlapping(index.face_boxes, math::BBox{at, at}, tol::SECOND)) {
+    const topo::Face& end = solid.faces[g];
+    if (&end == &face || !end.surface.as<Surface::Plane>()) continue;
+    bool shares = false, meets = false;
+    for (const auto& l : end.loops)
+      for (const topo::Coedge bc : l) {
+        shares = shares || bc.edge == side;
+        meets = meets || solid.edges[bc.edge].v0 == w || solid.edges[bc.edge].v1 == w;
+      }
+    if (shares || !meets) continue;
+    if (out) return std::nullopt;
+    out = std::array{at, end.normal_at(at)};
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e,
                                  std::span<const std::uint8_t> runs_on) {
   std::vector<FlushCut> out;
@@ -378,7 +405,8 @@ std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSecti
                 (other.surface.as<Surface::Plane>() || wall))
               over = std::array{other.normal_at(at), face.normal_at(at)};
             out.push_back({at, n, round ? std::optional<Surface::Cylinder>{*round} : std::nullopt, over,
-                           over && wall ? std::optional<Surface::Cylinder>{*wall} : std::nullopt});
+                           over && wall ? std::optional<Surface::Cylinder>{*wall} : std::nullopt,
+                           over ? far_end(index, face, c.edge, side.v0 == v ? side.v1 : side.v0) : std::nullopt});
           }
         }
       }

@@ -449,6 +449,39 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       }
       BASE_ASSIGN_OR_RETURN(tool, below(tool, Frame::new_(o->at, o->normal, o->normal.any_perp())));
     }
+  // Cut flush with a short wall, the tool runs on past the wall's far end, where the end face beyond it meets the
+  // face the ball rolls along: there the ball's contact on that face leaves it across the end face's edge, short of
+  // the wall, and past that section the tool holds air the ball lifted off the face reaches. It ends at that section.
+  // (A resting section's ball already lies off one face.)
+  if (!convex && !circle && !sec.resting && blend.is_fillet())
+    for (int j = 0; j < 2; ++j)
+      for (const FlushCut* o : flush[j]) {
+        if (!o->over || !o->over_ends) continue;
+        const auto [w, end] = *o->over_ends;
+        const Vec3 face = (*o->over)[1];
+        const auto& first = sec.segments.front();
+        const Vec3 p = edge.curve.eval(ends[j].first);
+        const bool on_f0 = current.faces[sec.f0].normal_at(p).dot(face) > PARALLEL_DOT;
+        if (!on_f0 && !(current.faces[sec.f1].normal_at(p).dot(face) > PARALLEL_DOT)) continue;
+        const Frame g = placement(edge, sec.frame, ends[j].first);
+        const Vec2 q = first.eval(on_f0 ? 0.0 : 1.0);
+        const Vec3 contact = g.o + g.x * q.x + g.y * q.y;
+        const Vec3 out = edge.curve.deriv(ends[j].first).unit() * ends[j].second;
+        // How far past the edge's end the contact meets a plane, moving out along the edge.
+        const auto meets = [&](Vec3 at, Vec3 n) {
+          const double along = out.dot(n);
+          return along > LEANS_OUT ? (at - contact).dot(n) / along : INFINITY;
+        };
+        const double leaves = meets(w, end);
+        if (!(leaves < meets(o->at, o->normal) - tol::LINEAR)) continue;
+        const std::size_t on = on_f0 ? sec.f0 : sec.f1;
+        if (topo::facepoly::locate_in_face(current, current.faces[on], index.polys[on], contact + out * leaves,
+                                           tol::LINEAR) != Loc::On)
+          continue;
+        // Off the face before the edge's end: the ball there rests on the end face's edge, which no piece holds.
+        if (!(leaves > tol::LINEAR)) return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+        BASE_ASSIGN_OR_RETURN(tool, below(tool, Frame::new_(p + out * leaves, out, out.any_perp())));
+      }
   return EdgeTool{std::move(tool), std::move(kept)};
 }
 
