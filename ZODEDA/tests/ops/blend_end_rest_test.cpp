@@ -1093,13 +1093,18 @@ void for_window_points(const cadkernel::topo::Solid& solid, const cadkernel::top
 // crossed itself on three of them where the crease leaves the upright edge's contact: the sections there all leave
 // that contact along the edge, which the contact runs down from the start as the square of the turn, so that points
 // of the edge near the start were found on the turn's first section.)
+const WallTop CREASE_BENT{0.78326967140043968, 0.56235746059899738, 3.3606877848224666};
+
 TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
   using Stage = cadkernel::ops::blend::TopBandFaces::Stage;
   const std::vector<std::pair<WallTop, Stage>> walls{
       {WALL_TOPS[0], Stage::valid}, {WALL_TOPS[1], Stage::valid}, {WALL_TOPS[3], Stage::valid},
       {WALL_TOPS[4], Stage::valid}, {WALL_TOPS[7], Stage::valid},
       // The wall of draw 30 of the side-edge family's seed 0x5EED1234, 51° off square.
-      {{0.88484911026006685, 0.59531180229657021, 1.8643797624996188}, Stage::valid}};
+      {{0.88484911026006685, 0.59531180229657021, 1.8643797624996188}, Stage::valid},
+      // The wall of draw 82 of the family's default seed, whose crease bends where the seam starts more than a
+      // single cubic through it follows within the tolerance.
+      {CREASE_BENT, Stage::valid}};
   for (const auto& [k, stage] : walls) {
     const auto top = k.rest();
     ASSERT_TRUE(top) << k.name();
@@ -1247,6 +1252,10 @@ TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundShor
 }
 TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundShortOfTheReachOntoTheEdge) {
   expect_top_piece_sewn(WALL_TOPS[7]);
+}
+// Where the crease bends where the seam starts, fitted in two parts joined there.
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheCreaseBent) {
+  expect_top_piece_sewn(CREASE_BENT);
 }
 
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every

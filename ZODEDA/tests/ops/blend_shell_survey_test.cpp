@@ -3249,11 +3249,11 @@ std::string cause_of(const std::string& why) {
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
 // its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and
-// on 89 of the 90 of 0x5EED1234. The piece is built on 73 and 72 of them (53 and 63 before the band's faces were made
-// where the crease ends short of its reach). Where the faces are not made: the crease is not fitted within the
-// tolerance on 6 and 4 (its points found to about that), the pipe's face crosses itself on 3 and 2, the seam round the
-// upright edge does not end where the outline needs it on 4 and 1; where the band is not sewn, its rims do not cut
-// or do not close a face of the prisms on 5 and 9.
+// on 89 of the 90 of 0x5EED1234. The piece is built on 79 and 76 of them (53 and 63 before the band's faces were made
+// where the crease ends short of its reach, 73 and 72 before the crease was fitted in two parts where the seam
+// starts). Where the faces are not made: the pipe's face crosses itself on 3 and 2, the seam round the upright edge
+// does not end where the outline needs it on 4 and 1; where the band is not sewn, its rims do not cut or do not close
+// a face of the prisms on 6 and 9.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0;

@@ -143,32 +143,59 @@ geom::curve::Curve shared_curve(geom::nurbs::curve::NurbsCurve c) {
   return geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
 }
 
-// The crease as a cubic through its points (crease(TopRest)), sampled twice as densely until the points found
-// between them lie within tol of it; with the points it runs through.
-Result<std::pair<geom::nurbs::curve::NurbsCurve, std::vector<CreasePoint>>> crease_curve(const TopRest& top, double tol) {
+// The crease as two cubics through its points (crease(TopRest)) joined where the seam starts (`kink`), where the
+// crease passes from the straight fillet's round onto the pipe round the end edge and bends: sampled twice as densely
+// until the points found between them lie within tol / 2 of theirs. With the points the first runs through.
+struct CreaseFit {
+  geom::nurbs::curve::NurbsCurve before, after;
+  std::vector<CreasePoint> points;
+};
+
+Result<CreaseFit> crease_curve(const TopRest& top, double tol, Vec3 kink) {
   std::string why = "the crease is not found";
   auto at = crease(top, CREASE_FIRST);
   for (std::size_t n = CREASE_FIRST; n <= CREASE_LAST && at; n = 2 * n - 1) {
     auto between = crease(top, 2 * n - 1);
     if (!between || between->points.size() != 2 * at->points.size() - 1) break;
+    const std::vector<CreasePoint>& all = at->points;
+    // The kink lies on the stretch from the sample nearest it to the neighbour it lies towards: samples up to that
+    // stretch run before it (`cut` of them), the rest after it; the between point on that stretch is either's.
+    std::size_t near = 0;
+    for (std::size_t i = 1; i < all.size(); ++i)
+      if (all[i].at.distance(kink) < all[near].at.distance(kink)) near = i;
+    std::size_t cut = near;
+    if (near + 1 < all.size() && (kink - all[near].at).dot(all[near + 1].at - all[near].at) > 0.0) cut = near + 1;
+    if (cut == 0) cut = 1;
     std::vector<CreasePoint> kept;
-    kept.reserve(at->points.size());
+    kept.reserve(cut + 1);
     // By the end edge's contact the crease leaves the turn's start slowly: points there closer than the builder
-    // tells apart are dropped.
-    for (const CreasePoint& q : at->points)
-      if (kept.empty() || q.at.distance(kept.back().at) > tol::SECOND) kept.push_back(q);
-    if (kept.size() > 1 && at->points.back().at.distance(kept.back().at) <= tol::SECOND) kept.back() = at->points.back();
-    std::vector<Vec3> xyz;
-    xyz.reserve(kept.size());
+    // tells apart are dropped, and so are those that near the kink.
+    for (std::size_t i = 0; i < cut; ++i)
+      if (const CreasePoint& q = all[i]; (kept.empty() || q.at.distance(kept.back().at) > tol::SECOND) &&
+                                         q.at.distance(kink) > tol::SECOND)
+        kept.push_back(q);
+    std::vector<Vec3> xyz, rest{kink};
+    xyz.reserve(kept.size() + 1);
     for (const CreasePoint& q : kept) xyz.push_back(q.at);
-    auto curve = geom::nurbs::curve::NurbsCurve::interpolate(xyz, 3);
-    if (!curve) return std::unexpected(Error::failed("the crease: " + curve.error()));
+    xyz.push_back(kink);
+    for (std::size_t i = cut; i < all.size(); ++i)
+      if (all[i].at.distance(rest.back()) > tol::SECOND) rest.push_back(all[i].at);
+    if (rest.size() > 1 && all.back().at.distance(rest.back()) <= tol::SECOND) rest.back() = all.back().at;
+    if (xyz.size() < 2 || rest.size() < 2) return std::unexpected(Error::failed("the crease does not pass the seam's start"));
+    auto first = geom::nurbs::curve::NurbsCurve::interpolate(xyz, std::min<std::size_t>(3, xyz.size() - 1));
+    if (!first) return std::unexpected(Error::failed("the crease: " + first.error()));
+    auto second = geom::nurbs::curve::NurbsCurve::interpolate(rest, std::min<std::size_t>(3, rest.size() - 1));
+    if (!second) return std::unexpected(Error::failed("the crease: " + second.error()));
+    const auto off = [](const geom::nurbs::curve::NurbsCurve& c, Vec3 p) { return p.distance(c.point(c.closest_param(p))); };
     double worst = 0.0;
     for (std::size_t k = 1; k < between->points.size(); k += 2) {
       const Vec3 p = between->points[k].at;
-      worst = std::max(worst, p.distance(curve->point(curve->closest_param(p))));
+      const std::size_t stretch = (k - 1) / 2;
+      worst = std::max(worst, stretch + 1 < cut ? off(*first, p)
+                              : stretch >= cut  ? off(*second, p)
+                                                : std::min(off(*first, p), off(*second, p)));
     }
-    if (worst <= tol) return std::pair{std::move(*curve), std::move(kept)};
+    if (worst <= 0.5 * tol) return CreaseFit{std::move(*first), std::move(*second), std::move(kept)};
     why = fmt::format("the crease is not fitted: {} points leave it {} off", at->points.size(), base::display(worst));
     at = std::move(between);
   }
@@ -294,9 +321,16 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
                                                       base::display(q.turn)));
   }
 
-  auto found = crease_curve(top, tol);
+  // Where the seam starts on the straight fillet's end section the crease passes on to it: fitted in two parts there,
+  // the first bounding the pipe, the second following the seam.
+  const geom::nurbs::curve::NurbsCurve& along = seam.curves.front();
+  const Vec3 seam_start = seam.points.front().at;
+  if (const double gap = std::abs(round_gap(top, seam_start)); gap > tol)
+    return stop(Stage::off_seam, fmt::format("the seam starts {} off the crease", base::display(gap)));
+  auto found = crease_curve(top, tol, seam_start);
   if (!found) return stop(Stage::no_crease, found.error().message());
-  auto* curve = &found->first;
+  auto* curve = &found->before;
+  const geom::nurbs::curve::NurbsCurve& onward = found->after;
   // Every section leaves the end edge's contact along the edge at the turn's start, and the contact runs down the
   // edge from there only as the square of the turn: points of the edge near the start lie nearer than the
   // tolerance to the first section, and a face of the whole pipe trimmed by the crease there loses its window. The
@@ -304,7 +338,7 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
   // and the crease, lofted on its own so that both are its sides; past it the whole pipe trimmed by the crease.
   const double T = top.ball.turn();
   std::optional<CreasePoint> split;
-  for (const CreasePoint& q : found->second) {
+  for (const CreasePoint& q : found->points) {
     if (q.turn >= cr.reach) break;
     if (q.turn >= 1.0 + START_SPLIT) {
       split = q;
@@ -338,26 +372,23 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
     sliver = std::make_shared<const NurbsSurface>(std::move(*part));
   }
 
-  // Where the seam starts on the straight fillet's end section the crease passes on to it.
-  const geom::nurbs::curve::NurbsCurve& along = seam.curves.front();
-  const Vec3 seam_start = seam.points.front().at;
-  const double c0 = curve->knots.front(), s0 = curve->closest_param(seam_start);
-  if (curve->point(s0).distance(seam_start) > tol)
-    return stop(Stage::off_seam, fmt::format("the crease passes {} from where the seam starts",
-                                             base::display(curve->point(s0).distance(seam_start))));
+  // Both parts of the crease end exactly where the seam starts.
+  const double c0 = curve->knots.front(), s0 = curve->knots.back(), o0 = onward.knots.front();
   // Short of the reach the crease's end, found to its slack, may run on past the seam's place or stop short of it.
   const Vec3 seam_end = along.point(along.knots.back());
-  const double s1 = curve->closest_param(cr.past_reach ? start_edge : seam_end);
-  if (cr.past_reach && curve->point(s1).distance(start_edge) > tol)
+  const double s1 = onward.closest_param(cr.past_reach ? start_edge : seam_end);
+  if (cr.past_reach && onward.point(s1).distance(start_edge) > tol)
     return stop(Stage::off_seam, fmt::format("the crease passes {} from the turn's start on the pivot edge",
-                                             base::display(curve->point(s1).distance(start_edge))));
+                                             base::display(onward.point(s1).distance(start_edge))));
   for (int i = 0; i <= SEAM_CHECKS; ++i) {
-    const Vec3 p = curve->point(s0 + (s1 - s0) * i / SEAM_CHECKS);
+    const Vec3 p = onward.point(o0 + (s1 - o0) * i / SEAM_CHECKS);
     const double off = p.distance(along.point(along.closest_param(p)));
     if (off > tol) return stop(Stage::off_seam, fmt::format("the crease leaves the seam by {}", base::display(off)));
   }
 
   const double sa = split ? curve->closest_param(split->at) : c0;
+  if (split && curve->point(sa).distance(split->at) > tol::SECOND)
+    return stop(Stage::invalid, "the crease's point the pipe is split at is not on its part before the seam");
   const geom::curve::Curve crease_c = shared_curve(std::move(*curve)), seam_c = shared_curve(along);
   const Piece on_seam{seam_c, along.knots.front(), along.knots.back()};
   const auto seam_piece = [&](std::size_t k) {
