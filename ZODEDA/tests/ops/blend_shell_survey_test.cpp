@@ -4489,6 +4489,36 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSectionC) {
   expect_ends_on_the_last_section(ENDS_ON_THE_LAST_SECTION[2]);
 }
 
+// Draws of the first seed whose rolled corner's crossed piece is built and fills as the ball, yet did not join: the
+// body taking in the piece left three of the seams open (each edge used once), where the piece taking in the body
+// closes them. The corner is filleted and agrees with the rolling ball near the tool's foot and round its uprights.
+const std::pair<Stand, double> CROSSED_PIECE_JOINED[] = {
+    {{42.963893709480999, 50.231101688600859, 19.84827567327471, 14.918572187461939, 16.129152123501925,
+      6.6785532728697206, 40.439951115331752, 0.63480993997368762, {40.109680408134309, 25.034796054902593}},
+     2.1746874826767666},
+    {{42.524941284731753, 73.014298303011984, 23.360054817949834, 10.950487325235109, 18.656038244257473,
+      15.647013122008733, 44.032007651770201, 0.27300728122251861, {45.159773581791882, 32.781096980050556}},
+     0.62657596379477243}};
+void expect_crossed_piece_joined(const std::pair<Stand, double>& draw) {
+  const auto& [st, r] = draw;
+  SCOPED_TRACE(st.text());
+  int crossed = 0;
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    if (!roll.crossed_faces(1e-6)) continue;
+    ++crossed;
+    const auto piece = roll.crossed_piece(0.25 * r, 1e-6, 1);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message();
+    if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+  }
+  EXPECT_EQ(crossed, 1);
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().message();
+  expect_rolled(st, r, *body);
+  expect_rolled_round_uprights(st, r, *body);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCrossedPieceJoinedA) { expect_crossed_piece_joined(CROSSED_PIECE_JOINED[0]); }
+TEST(EverydaySurvey, BallRollingOverTheSideCrossedPieceJoinedB) { expect_crossed_piece_joined(CROSSED_PIECE_JOINED[1]); }
+
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
@@ -6905,4 +6935,5 @@ TEST(EverydaySurvey, LowBoxesWithNoRestingWallRolledDownTheSide) {
 }  // namespace survey
 
 }  // namespace
+
 

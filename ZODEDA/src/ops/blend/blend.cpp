@@ -1129,8 +1129,16 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       const boolean::KnownMeeting one = known_of(std::span(&j, 1));
       auto joined = apply(pieces[j], boolean::BoolOp::Union, one.b.empty() ? nullptr : &one);
       if (joined) continue;
-      // A rolled turn's piece that does not join leaves the turn refused as a roll over the face's end.
-      if (rolled[owners[j]]) return std::unexpected(rolled_refusal(owners[j]));
+      // A rolled turn's piece that does not join leaves the turn refused as a roll over the face's end. The union
+      // is first tried the other way round, the piece taking in the body, which meets some of these pieces' seams
+      // where the body taking in the piece leaves them open; its result is checked valid the same way.
+      if (rolled[owners[j]]) {
+        auto taken = boolean::boolean_with(pieces[j], current, boolean::BoolOp::Union, plain);
+        if (!taken) return std::unexpected(rolled_refusal(owners[j]));
+        indexed.reset();
+        current = std::move(*taken);
+        continue;
+      }
       // A piece that joins once its sections with the faces it was built to meet only along its edges are
       // worked out reaches across one of those faces: it is not the rolling ball's there.
       if (!one.b.empty() && boolean::boolean_with(current, pieces[j], boolean::BoolOp::Union, plain))
