@@ -145,8 +145,7 @@ Reach reach(const OverEdge& ball, double a) {
 
 // d side / d a.
 Vec3 side_rate(const OverEdge& ball, double a) {
-  const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
-  return k * std::cos(a) - ball.from * std::sin(a);
+  return ball.towards * std::cos(a) - ball.from * std::sin(a);
 }
 
 // What places a resting centre a radius from the face's end at turn a: with q the centre's offset from that line
@@ -246,8 +245,7 @@ std::optional<OverEdge> OverEdge::resting_on(const OverEdge& ball, Vec3 at, Vec3
 double OverEdge::turn() const { return std::acos(std::clamp(from.dot(to), -1.0, 1.0)); }
 
 Vec3 OverEdge::side(double a) const {
-  const Vec3 k = (to - from * from.dot(to)).unit();
-  return from * std::cos(a) + k * std::sin(a);
+  return from * std::cos(a) + towards * std::sin(a);
 }
 
 Vec3 OverEdge::centre(double a) const {
@@ -272,8 +270,7 @@ Vec3 OverEdge::tangent(double a) const {
     const double rate = -g.dot(square_to(dm * r, rest->dir)) / g.dot(at.L);
     return along * rate + dm * r;
   }
-  const Vec3 k = (to - from * from.dot(to)).unit();
-  const Vec3 dm = k * std::cos(a) - from * std::sin(a);
+  const Vec3 dm = towards * std::cos(a) - from * std::sin(a);
   return along * (-r * plane.dot(dm) / plane.dot(along)) + dm * r;
 }
 
@@ -364,8 +361,7 @@ double OverEdge::clearance(Vec3 p, double stop) const {
   const double rho = radial.length();
   if (rho > 0.0) {
     const Vec3 m = radial / rho;
-    const Vec3 k = (to - from * from.dot(to)).unit();
-    const double a = std::atan2(k.dot(m), from.dot(m));
+    const double a = std::atan2(towards.dot(m), from.dot(m));
     if (a >= -1e-12 && a <= turn() + 1e-12) consider(vertex + along * d.dot(along) + m * r, std::abs(r - rho));
   }
   const double span = turn();

@@ -137,8 +137,7 @@ std::optional<RollOver> RollOver::new_(Vec3 vertex, Vec3 up, Vec3 from, Vec3 to,
 double RollOver::turn() const { return std::acos(std::clamp(from.dot(to), -1.0, 1.0)); }
 
 Vec3 RollOver::level(double phi) const {
-  const Vec3 k = (to - from * from.dot(to)).unit();
-  return from * std::cos(phi) + k * std::sin(phi);
+  return from * std::cos(phi) + towards * std::sin(phi);
 }
 
 double RollOver::sinks() const {
@@ -178,8 +177,7 @@ Vec3 RollOver::centre(double phi) const {
 }
 
 Vec3 RollOver::tangent(double phi) const {
-  const Vec3 k = (to - from * from.dot(to)).unit();
-  const Vec3 dl = k * std::cos(phi) - from * std::sin(phi);
+  const Vec3 dl = towards * std::cos(phi) - from * std::sin(phi);
   const Sinking s = sinking(*this, phi);
   const double rise = s.past > 0.0 ? -s.past * r * dl.dot(side) / s.height : 0.0;
   return dl * r + up * rise;

@@ -44,6 +44,8 @@ struct OverEdge {
     bool second = false;
   };
   std::optional<Rest> rest{};
+  // The unit direction square to `from` towards `to` in their plane, from them (side() turns through it).
+  math::Vec3 towards = (to - from * from.dot(to)).unit();
 
   // None when the edge's faces are parallel, the edge runs along the plane, or r is not positive and finite.
   static std::optional<OverEdge> new_(math::Vec3 vertex, math::Vec3 plane, math::Vec3 from, math::Vec3 to, double r);

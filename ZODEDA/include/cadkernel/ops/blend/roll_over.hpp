@@ -36,6 +36,8 @@ struct RollOver {
   math::Vec3 side;
   double behind = 0.0;
   double r = 0.0;
+  // The unit direction square to `from` towards `to` in their plane, from them (level() turns through it).
+  math::Vec3 towards = (to - from * from.dot(to)).unit();
 
   // None unless the faces are so (the walls and the face beyond square to the plane, the walls turning through
   // less than a half turn, the second wall running on over the face's edge while the first runs away from it), the
