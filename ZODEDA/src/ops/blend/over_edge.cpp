@@ -500,6 +500,12 @@ Curve shared(geom::nurbs::curve::NurbsCurve c) {
   return Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
 }
 
+// The whole side of s at u (along v), and at v (along u).
+Piece iso_u(const geom::nurbs::surface::NurbsSurface& s, double u) { return Piece{shared(s.iso_u(u)), 0.0, 1.0}; }
+Piece iso_v(const geom::nurbs::surface::NurbsSurface& s, double v) {
+  return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0};
+}
+
 // A side of the piece on the wall from a to b: a segment on a plane wall or along a round one's axis, else the arc
 // about the axis at a's height.
 Piece on_wall(const OverEdge& ball, Vec3 a, Vec3 b) {
@@ -1553,12 +1559,6 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   const auto M = whole ? std::make_shared<const geom::nurbs::surface::NurbsSurface>(*whole) : nullptr;
   const auto SW = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*wall_strip);
   const auto SE = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*edge_strip);
-  const auto iso_v = [](const geom::nurbs::surface::NurbsSurface& s, double v) {
-    return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0};
-  };
-  const auto iso_u = [](const geom::nurbs::surface::NurbsSurface& s, double u) {
-    return Piece{shared(s.iso_u(u)), 0.0, 1.0};
-  };
   // Along the wall and the edge, from the other end to the split and on to the leaning end.
   const Piece low_strip = iso_v(*SW, 0.0), high_strip = iso_v(*SE, 1.0);
   const auto R = resting_part ? std::make_shared<const geom::nurbs::surface::NurbsSurface>(*resting_part) : nullptr;
@@ -1784,8 +1784,6 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
       return std::unexpected(Error::failed("the pipes rise above the corner's level, where the piece would turn inside out"));
   const auto T = std::make_shared<const NurbsSurface>(std::move(*turned));
   const auto S = std::make_shared<const NurbsSurface>(std::move(fitted));
-  const auto iso_u = [](const NurbsSurface& s, double u) { return Piece{shared(s.iso_u(u)), 0.0, 1.0}; };
-  const auto iso_v = [](const NurbsSurface& s, double v) { return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0}; };
   // Round the corner u turns about the axis and v runs along the end arc; along the pivot u runs over the turn
   // and v across from the wall.
   const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0), leaving = iso_u(*S, 0.0), far = iso_u(*S, 1.0),
@@ -1901,8 +1899,6 @@ Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const st
   const Piece top_arc{Curve::Circle{math::Frame{RL, -n, py, (-n).cross(py)}, r}, 0.0, angle(C)};
   const auto T = std::make_shared<const NurbsSurface>(std::move(*turned));
   const auto S = std::make_shared<const NurbsSurface>(std::move(fitted));
-  const auto iso_u = [](const NurbsSurface& s, double u) { return Piece{shared(s.iso_u(u)), 0.0, 1.0}; };
-  const auto iso_v = [](const NurbsSurface& s, double v) { return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0}; };
   const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0), far = iso_u(*S, 1.0), pivot_low = iso_v(*S, 0.0),
               pivot_high = iso_v(*S, 1.0);
   const auto leaving_curve = S->iso_u(0.0);
