@@ -77,6 +77,8 @@ Pole pole_of(const Surface& s, const std::vector<std::pair<Vec3, bool>>& nurbs_p
   const math::Frame* f = nullptr;
   if (const auto* c = s.as<Surface::Cone>()) f = &c->f;
   if (const auto* c = s.as<Surface::Sphere>()) f = &c->f;
+  // A spindle or horn torus meets its axis there.
+  if (const auto* c = s.as<Surface::Torus>()) f = &c->f;
   if (f) {
     const Vec3 d = p - f->o;
     return {std::hypot(d.dot(f->x), d.dot(f->y)) < tol::LINEAR, true};
