@@ -1989,9 +1989,9 @@ TEST(EverydaySurvey, FoldingPivotsOverTheFootAndTheTopJoinTheBody) {
   }
 }
 
-// Seeded draws of the family (second seed) where a wall of the tool crossing the side ends at the tool's upright
-// edge past the side nearer than the ball down the side reaches it, beside the chain's turn round the tool's bottom
-// edge (the last round the top's edge, the turn on that wall). The ball rests on the upright edge, and turning it
+// Seeded draws of the family (five of the second seed, the last of the first) where a wall of the tool crossing the
+// side ends at the tool's upright edge past the side nearer than the ball down the side reaches it, beside the
+// chain's turn round the tool's bottom edge (the last round the top's edge, the turn on that wall). The ball rests on the upright edge, and turning it
 // leaves the edge turned round at the upright edge's foot before it touches the wall, pivoting about that corner.
 // The turn's piece, built for a ball touching the wall there, reached across the resting fillet, which it is built
 // to meet only along its edges (refused once as "boolean Union produced an invalid solid", then as a piece reaching
@@ -2012,7 +2012,11 @@ const std::pair<Stand, double> TURNS_PAST_THE_SIDE[] = {
      2.7585610446399609},
     {{34.292615941294684, 69.661774641048808, 11.219585250935026, 13.471914790210816, 17.624351919017556,
       5.2132658930508153, 31.377255648637586, 0.21920640159066812, {32.685687707627665, 26.077748783117453}},
-     2.9161740619161818}};
+     2.9161740619161818},
+    // The first seed's.
+    {{44.16781771320867, 74.351080465164628, 10.261290202399678, 20.17366635626027, 8.5521728460885456,
+      3.4413601414590405, 21.566536608407045, 1.3454539252925364, {45.591030975616597, 30.043376165493459}},
+     2.836538360959084}};
 // One draw to a TEST: each takes seconds under the sanitizers.
 void expect_turn_past_the_side_refused(std::size_t i) {
   const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
@@ -2037,6 +2041,7 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused1) { expect_turn_past_the_s
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused2) { expect_turn_past_the_side_refused(2); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused3) { expect_turn_past_the_side_refused(3); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_side_refused(4); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused5) { expect_turn_past_the_side_refused(5); }
 
 // The corner those chains need, found over clear balls one by one. Past the side, the foot V of the tool's upright
 // edge stands nearer than two radii: the balls touching the side and V, their centres on the circle a radius out
@@ -2044,7 +2049,7 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_s
 // Over an arc of that circle, a tenth of a turn or more, the ball stands clear of both boxes: it pivots about the
 // corner. The half of each meridian arc of the torus there from the side's contact towards V lies in no clear ball
 // (the best of a fine spread of centres a radius off, climbed to the most), so the body is bounded there by that
-// torus. Close to V, in three of the draws, other clear balls hold the torus by up to a hundredth: there it is cut
+// torus. Close to V, in four of the draws, other clear balls hold the torus by up to a hundredth: there it is cut
 // by what the balls about the corner leave, and more than the torus bounds the body; in the other two no clear ball
 // holds the far half either, and the whole meridian arc from the side to V bounds it. The clear arc is one, and at
 // its ends the ball touches the upright edge (its centre a radius from the edge, level with V) and the bottom edge
@@ -2112,7 +2117,7 @@ void expect_corner_torus(std::size_t i, bool cut_by_v) {
     EXPECT_LT(by_v, 1e-9 * r);
 }
 TEST(EverydaySurvey, TurnReachingPastTheSideMeetsATorusAtTheFoot) {
-  for (const auto& [i, cut_by_v] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}, {4, false}})
+  for (const auto& [i, cut_by_v] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}, {4, false}, {5, true}})
     expect_corner_torus(i, cut_by_v);
 }
 
