@@ -6737,6 +6737,81 @@ TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAtTheTop) {
   }
 }
 
+// The stretch at the top of those draws, found over clear balls one by one. The balls touching both the side edge
+// (x = X, z = T) and the upright edge U standing past the side have their centres where the cylinders of a radius
+// about the two edges cross; over one arc of that curve (on the branch beside the run's wall) the ball stands clear
+// of both boxes. It starts level with the top (the centre a radius out from the side, where the ball touches the side
+// at the edge, and the pipe meets tangentially the cylinder of the ball resting on U) and ends where the ball touches
+// the run's wall too (there it meets the leaning turn's tube about the side edge). Each ball's arc between its
+// contacts on the two edges (both lie on the great circle square to the curve) lies in no clear ball over its part
+// towards U, while next to the side edge other clear balls hold it by more than a ten-thousandth of a radius (those
+// of the leaning turn's tube, touching the side edge and the wall, and near the arc's far end those resting on U):
+// the body there is bounded by the pipe about that curve, creased with those, the piece the chain lacks besides the
+// torus at the foot.
+TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAlongThePipeWhereTheirCylindersCross) {
+  for (const auto& [st, r] : TURNS_PAST_THE_SIDE) {
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto boxes = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+    const RollingBall ball(st, r);
+    int arcs = 0;
+    for (const Upright& u : uprights(st)) {
+      if (!(u.at.x > st.X && u.at.x < st.X + 2 * r)) continue;
+      for (const double branch : {-1.0, 1.0}) {
+        // The centre at angle a about the side edge, off it in x and z; none where the cylinders do not cross.
+        const auto centre = [&](double a) -> std::optional<Vec3> {
+          const double x = st.X + r * std::cos(a), across = r * r - (x - u.at.x) * (x - u.at.x);
+          if (!(across >= 0)) return std::nullopt;
+          return Vec3{x, u.at.y + branch * std::sqrt(across), st.T + r * std::sin(a)};
+        };
+        const auto is_clear = [&](double a) {
+          const auto c = centre(a);
+          return c && boxes(*c) > r * (1 - 1e-12);
+        };
+        constexpr int steps = 3600;
+        std::vector<double> clear;
+        for (int k = 0; k < steps; ++k)
+          if (const double a = PI * (2.0 * k / steps - 0.5); is_clear(a)) clear.push_back(a);
+        if (clear.empty()) continue;
+        ++arcs;
+        // One arc, from level with the top upwards: its ends by halving.
+        const auto end_between = [&](double a, double b) {
+          const bool at_a = is_clear(a);
+          for (int it = 0; it < 60; ++it)
+            if (const double m = (a + b) / 2; is_clear(m) == at_a)
+              a = m;
+            else
+              b = m;
+          return (a + b) / 2;
+        };
+        const double step = 2 * PI / steps;
+        EXPECT_LT(clear.back() - clear.front(), (clear.size() + 1.5) * step) << "more than one clear arc";
+        const double lo = end_between(clear.front() - step, clear.front()), hi = end_between(clear.back(), clear.back() + step);
+        EXPECT_NEAR(lo, 0.0, 1e-5);
+        // At the far end the ball touches a wall at U as well.
+        const Vec3 c_hi = *centre(hi);
+        double off_walls = INFINITY;
+        for (const Vec2 n : {u.na, u.nb}) off_walls = std::min(off_walls, std::abs((c_hi.x - u.at.x) * n.x + (c_hi.y - u.at.y) * n.y - r));
+        EXPECT_LT(off_walls, 1e-6 * r);
+        // The arcs between the contacts: the part towards U lies in no clear ball, next to the side edge others hold it.
+        double far_held = -INFINITY, near_held = INFINITY;
+        for (std::size_t k = 0; k < clear.size(); k += std::max<std::size_t>(clear.size() / 6, 1)) {
+          const Vec3 c = *centre(clear[k]);
+          const Vec3 on_side{st.X, c.y, st.T}, on_u{u.at.x, u.at.y, c.z};
+          const Vec3 a = (on_side - c) / r, b = (on_u - c) / r;
+          const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+          ASSERT_GT(w, 1e-3);
+          const auto arc = [&](double t) { return c + (a * std::sin((1 - t) * w) + b * std::sin(t * w)) * (r / std::sin(w)); };
+          for (int j = 5; j <= 7; ++j) far_held = std::max(far_held, ball.held(arc(j / 8.0)));
+          near_held = std::min(near_held, ball.held(arc(1 / 8.0)));
+        }
+        EXPECT_LT(far_held, 1e-9 * r);
+        EXPECT_GT(near_held, 1e-4 * r);
+      }
+    }
+    EXPECT_EQ(arcs, 1);
+  }
+}
+
 // Over the first 60 draws of the family's seed with walls resting down the side, each creased foot's piece raised
 // past the crease within the plate's side (raised_end_rest_piece): built on 20, each valid, its level a fiftieth of
 // a radius over the crease's highest point (as crease() finds it, or a little higher between its samples), and
