@@ -121,6 +121,33 @@ TEST(FacePoly, ConeLoopThroughTheApexTakesItsNeighboursU) {
   EXPECT_NEAR(last.uv.x, 1.0, 1e-12);
 }
 
+TEST(FacePoly, SpindleTorusLoopThroughTheAxisTakesItsNeighboursU) {
+  // Major radius 1, tube 1.5: the tube meets the axis at v = ±v1. The loop runs from there up the meridian at u = 0,
+  // along the outer equator to u = 1 and down that meridian again.
+  const double a = 1.0, b = 1.5, v1 = std::acos(-a / b);
+  const Surface torus(Surface::Torus{Frame{}, a, b});
+  const auto meridian = [&](double u) {
+    const Vec3 radial{std::cos(u), std::sin(u), 0};
+    return Curve(Curve::Circle{Frame::new_(radial * a, Vec3{std::sin(u), -std::cos(u), 0}, radial), b});
+  };
+  Solid s;
+  s.vertices = {{0, 0, -std::sqrt(b * b - a * a)}, {a + b, 0, 0}, {(a + b) * std::cos(1.0), (a + b) * std::sin(1.0), 0}};
+  s.edges.push_back(Edge{meridian(0.0), -v1, 0.0, 0, 1});
+  s.edges.push_back(Edge{Curve(Curve::Circle{Frame{}, a + b}), 0.0, 1.0, 1, 2});
+  s.edges.push_back(Edge{meridian(1.0), -v1, 0.0, 0, 2});
+  s.faces.push_back(Face{torus, {{{0, true}, {1, true}, {2, false}}}, Vec2{0.5, -1.0}, 0, false});
+  const auto samples = loop_samples(s, s.faces[0], s.faces[0].loops[0], 0.01);
+  ASSERT_GE(samples.size(), 4u);
+  const auto& first = samples.front();
+  const auto& last = samples.back();
+  EXPECT_LT(first.p.distance(s.vertices[0]), 1e-12);
+  EXPECT_LT(last.p.distance(s.vertices[0]), 1e-12);
+  EXPECT_NEAR(first.uv.y, -v1, 1e-9);
+  EXPECT_NEAR(last.uv.y, -v1, 1e-9);
+  EXPECT_NEAR(first.uv.x, 0.0, 1e-9);
+  EXPECT_NEAR(last.uv.x, 1.0, 1e-9);
+}
+
 // Bilinear NURBS patch S(u, v) = (10u, 10uv): its first row collapses to the origin, so v is undefined there.
 Solid nurbs_triangle() {
   using cadkernel::geom::nurbs::surface::NurbsSurface;

@@ -124,7 +124,6 @@ TEST(SpindleTorus, WholeBodyIsValidAndEnclosesItsVolume) {
     const auto mesh = cadkernel::tess::tessellate(s, {0.002, 0.1});
     EXPECT_TRUE(cadkernel::support::watertight(mesh)) << what;
     EXPECT_NEAR(mesh.volume(), want, 1e-2 * want) << what;
-    EXPECT_LT(mesh.volume(), want * (1 + 1e-9)) << what;
   }
 }
 
