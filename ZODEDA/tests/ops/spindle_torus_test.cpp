@@ -178,7 +178,26 @@ TEST(SpindleTorus, CutsAgreeWithTheClosedForms) {
   }
 }
 
+// The lower half alone: the arc from the axis to the outer equator, closed across to the axis and down it, so that
+// the torus face meets the axis at one point.
+Solid lower_spindle(double a, double b, double angle) {
+  const double half = std::sqrt(b * b - a * a), v1 = std::acos(-a / b);
+  const Frame plane = Frame::new_({0, 0, 0}, {0, -1, 0}, {1, 0, 0});
+  auto p = Profile::new_(
+      plane, {Seg2::arc({a, 0}, b, -v1, v1), Seg2::line({a + b, 0}, {0, 0}), Seg2::line({0, 0}, {0, -half})}, {});
+  EXPECT_TRUE(p.has_value()) << (p ? "" : p.error().display());
+  return unwrap(cadkernel::ops::sweep::revolve(*p, 0, 0, 0, 1, angle));
+}
+
 TEST(SpindleTorus, PartTurnBetweenMeridianSectionsIsValid) {
+  for (const auto& [a, b] : DRAWS)
+    for (const double angle : {0.3, PI / 2, 2 * PI}) {
+      const std::string what = fmt::format("lower half a {} b {} turned {}", a, b, angle);
+      const Solid s = lower_spindle(a, b, angle);
+      expect_valid(s, what);
+      const double want = volume_below(a, b, 0.0) * angle / (2 * PI);
+      EXPECT_NEAR(volume(s), want, 1e-9 * want) << what;
+    }
   for (const auto& [a, b] : DRAWS)
     for (const double angle : {0.3, PI / 2, 1.9 * PI}) {
       const std::string what = fmt::format("a {} b {} turned {}", a, b, angle);
