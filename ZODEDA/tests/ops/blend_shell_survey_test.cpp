@@ -7046,8 +7046,9 @@ TEST(EverydaySurvey, LowBoxesPivotRestingOnThePlatesBottomEdgePastTheSide) {
 // plate's bottom) with no resting wall refused as resting on an end, by whether the pivot down the side rests on
 // the plate's bottom edge, where it leaves it against the crease's reach, how deep its pipe folds over itself there
 // (self_fold_at_rest), how far its crease reaches behind the end section of the fillet down the side, and what its
-// folded piece says. (At the first seed, 19 draws: all rest from the dip and fold over themselves by 5e-5 r or more,
-// 12 with the crease behind; at the second, 16 such draws and one with no wall crossing the side.)
+// folded piece says. At the first seed, 19 draws: every pipe folds over itself there by 5e-5 r or more, 18 rest from
+// the dip (12 of them with the crease behind) and one has no crease; at the second, 16 such draws from the dip (14
+// with the crease behind) and one where neither wall crossing the side leans back over it.
 TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
   std::map<std::string, int> groups;
   for_survey_draws([&](int, const Stand& st, double r) {
