@@ -7012,8 +7012,158 @@ TEST(EverydaySurvey, LowBoxesWithNoRestingWallRolledDownTheSide) {
   }
 }
 
+// A seeded draw as those above (the family's first seed) whose pivot rests on the plate's bottom edge from the dip
+// as FOOT_DIP_DRAWS' do, the crease with the round reaching behind the end section of the fillet down the side.
+const StandAt LOW_BOX_CREASE_BEHIND{{36.743336107856706, 67.601587120947215, 16.140500379678148, 21.161802190340971,
+                                     13.449642646824048, 1.1666766234939365, 45.695878845113405, 0.36360026732687922,
+                                     {35.046675262367394, 37.961597222311489}},
+                                    1.7895431934847652};
+
+// How deep, by brute force, the section of the pipe where the ball starts to rest on the plane's end (off the round
+// of the fillet along the first face) lies inside the path's balls a fiftieth of the turn or more away from it.
+double self_fold_at_rest(const blend::OverEdge& ball, const blend::OverEdge& rest) {
+  const double from = rest.rest->turn, span = rest.turn();
+  double deepest = 0.0;
+  for (int j = 0; j <= 10; ++j) {
+    const Vec3 p = rest.envelope(from, j / 10.0);
+    if (!(blend::round_gap(ball, false, p) > 0.0)) continue;
+    for (int k = 0; k <= 2000; ++k) {
+      const double b = span * k / 2000;
+      if (std::abs(b - from) >= 0.02) deepest = std::max(deepest, rest.r - p.distance(rest.centre(b)));
+    }
+  }
+  return deepest;
+}
+
+// How far, in radii, the crease of the pipe with the round of the fillet along the first face reaches behind that
+// fillet's end section.
+double crease_behind(const blend::OverEdge& ball, const blend::Crease& found) {
+  double behind = 0.0;
+  for (const auto& q : found.points)
+    behind = std::max(behind, -(q.at - ball.centre(0.0)).dot(ball.run(false)) / ball.r);
+  return behind;
+}
+
+// The low boxes of FOOT_DIP_DRAWS and LOW_BOX_CREASE_BEHIND (`behind`): the fillet down the side, the tool's wall
+// leaning back over the side, pivots over the wall's bottom edge (its pipe folding into that fillet's round) and, at
+// turn asin(z0 / r), its contact on the side reaches the plate's bottom. Past that turn the ball rests on the plate's
+// bottom edge instead (OverEdge::resting_on): by brute force its centre
+// stands clear of both boxes touching that edge and the wall's bottom edge alone, its great arc between them bounds
+// what the rolling ball fills (RollingBall::held, within the search's reach), and at the turn's end it is the
+// resting ball of the fillet along the bottom, touching that edge and the box's bottom. The plain pipe, still on
+// the side's plane, lies in those clear balls there: what the folded piece of the plain ball fills past the turn is
+// not filled. The ball leaves the side in the dip, short of the crease's reach, and there the pipe folds over
+// itself into the balls further on, a crease of its own no piece holds: the resting ball's folded piece is refused
+// (so, or for the crease with the round running behind the end section of the fillet down the side), and such draws
+// stay refused.
+void low_box_pivot_described(const StandAt& draw, bool behind) {
+  const auto& [st, r] = draw;
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  const auto walls = resting_walls(st, r, true);
+  ASSERT_EQ(walls.size(), 1u);
+  const RestingWall& w = walls[0];
+  EXPECT_LT(w.normal.x, 0.0);
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.z0}, {1, 0, 0}, w.normal, {0, 0, -1}, r);
+  ASSERT_TRUE(ball.has_value());
+  EXPECT_TRUE(ball->folds());
+  const auto rest = blend::OverEdge::resting_on(*ball, {st.X, 0, 0}, {0, 1, 0});
+  ASSERT_TRUE(rest.has_value());
+  ASSERT_TRUE(rest->rest->second);
+  const double from = rest->rest->turn, span = ball->turn();
+  EXPECT_NEAR(from, std::asin(st.z0 / r), 1e-9);
+  EXPECT_NEAR(ball->plane_contact(from).z, 0.0, 1e-9 * r);
+  const RollingBall rolling(st, r);
+  // Before the turn the ball stays on the side.
+  for (const double f : {0.25, 0.75}) {
+    const Vec3 c = rest->centre(from * f);
+    EXPECT_NEAR(std::min(st.plate_sdf(c), st.tool_sdf(c)), r, 1e-9 * r) << f;
+    EXPECT_EQ(touched(st, c, r, 1e-6 * r).substr(0, 15), "plate x+ & tool") << f;
+  }
+  double plain_held = 0.0;
+  for (int k = 1; k <= 6; ++k) {
+    const double a = from + (span - from) * k / 6.0;
+    const Vec3 c = rest->centre(a);
+    EXPECT_NEAR(std::min(st.plate_sdf(c), st.tool_sdf(c)), r, 1e-9 * r) << a;
+    const std::string t = touched(st, c, r, 1e-6 * r);
+    if (k < 6) {
+      EXPECT_TRUE(t.starts_with("plate x+z- & tool ") && t.ends_with("z-") && t.size() == 22) << a << ": " << t;
+    } else {
+      EXPECT_EQ(t, "plate x+z- & tool z-");
+    }
+    // Between the plate's edge and the middle of the arc, away from the dip by the wall's edge.
+    for (const double across : {0.1, 0.5}) EXPECT_LT(std::abs(rolling.held(rest->envelope(a, across))), 3e-3 * r) << a;
+    plain_held = std::max(plain_held, rolling.held(ball->envelope(a, 0.5)));
+  }
+  EXPECT_GT(plain_held, 1e-2 * r);
+  const Vec3 end = rest->centre(span);
+  EXPECT_NEAR(end.x - st.X, std::sqrt(r * r - (r - st.z0) * (r - st.z0)), 1e-9 * r);
+  EXPECT_NEAR(end.z, st.z0 - r, 1e-9 * r);
+  const auto found = blend::crease(*rest, 9);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_FALSE(found->second);
+  EXPECT_LT(from, found->reach);
+  // Where the ball leaves the side, the pipe's section passes, off the round, into balls of the path further on:
+  // the pipe folds over itself there.
+  EXPECT_GT(self_fold_at_rest(*ball, *rest), 5e-5 * r);
+  if (behind) {
+    EXPECT_GT(crease_behind(*rest, *found), 1e-2);
+  } else {
+    EXPECT_EQ(crease_behind(*rest, *found), 0.0);
+  }
+  EXPECT_TRUE(blend::folded_pivot_piece(*ball, 0.5 * r, cadkernel::tol::LINEAR).has_value());
+  const auto piece = blend::folded_pivot_piece(*rest, 0.5 * r, cadkernel::tol::LINEAR);
+  ASSERT_FALSE(piece.has_value());
+  EXPECT_EQ(piece.error().message(), behind ? "the crease runs behind the leaning fillet's end section"
+                                            : "the pipe folds over itself where the ball leaves the plane's end");
+}
+
+TEST(EverydaySurvey, LowBoxesPivotRestingOnThePlatesBottomEdgePastTheSide) {
+  for (const StandAt& draw : FOOT_DIP_DRAWS) low_box_pivot_described(draw, false);
+  low_box_pivot_described(LOW_BOX_CREASE_BEHIND, true);
+}
+
+// Over the family's draws (OMBRIC_SURVEY_SEED, OMBRIC_SURVEY_CASES): the low boxes (bottom under a radius above the
+// plate's bottom) with no resting wall refused as resting on an end, by whether the pivot down the side rests on
+// the plate's bottom edge, where it leaves it against the crease's reach, how deep its pipe folds over itself there
+// (self_fold_at_rest), how far its crease reaches behind the end section of the fillet down the side, and what its
+// folded piece says. At the first seed, 19 draws: every pipe folds over itself there by 5e-5 r or more, 18 rest from
+// the dip (12 of them with the crease behind) and one has no crease; at the second, 16 such draws from the dip (14
+// with the crease behind) and one where neither wall crossing the side leans back over it.
+TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
+  std::map<std::string, int> groups;
+  for_survey_draws([&](int, const Stand& st, double r) {
+    if (!(st.z0 < r) || !resting_walls(st, r).empty()) return;
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("rests on its end") == std::string::npos) return;
+    std::string what;
+    for (const RestingWall& w : resting_walls(st, r, true)) {
+      const auto ball = blend::OverEdge::new_({st.X, w.y, st.z0}, {1, 0, 0}, w.normal, {0, 0, -1}, r);
+      const auto rest = ball ? blend::OverEdge::resting_on(*ball, {st.X, 0, 0}, {0, 1, 0}) : std::nullopt;
+      if (!rest) {
+        what += "[no resting pivot]";
+        continue;
+      }
+      const auto found = blend::crease(*rest, 9);
+      const auto piece = blend::folded_pivot_piece(*rest, 0.5 * r, cadkernel::tol::LINEAR);
+      const double behind = found ? crease_behind(*rest, *found) : 0.0;
+      const double fold = self_fold_at_rest(*ball, *rest) / r;
+      what += fmt::format("[{}{}, pipe folds over itself {}, crease {} behind, {}]", ball->folds() ? "folds" : "flat",
+                          !found                            ? ", no crease"
+                          : rest->rest->turn < found->reach ? ", rests from the dip"
+                                                            : ", rests past the dip",
+                          fold > 1e-3   ? "over 1e-3 r"
+                          : fold > 5e-5 ? "over 5e-5 r"
+                                        : "not",
+                          behind > 1e-2   ? "over r / 100"
+                          : behind > 1e-6 ? "a little"
+                                          : "not",
+                          piece ? "piece built" : piece.error().display());
+    }
+    ++groups[what];
+  });
+  for (const auto& [k, n] : groups) std::printf("%d x %s\n", n, k.c_str());
+}
+
 }  // namespace survey
 
 }  // namespace
-
-
