@@ -1928,7 +1928,7 @@ TEST(EverydaySurvey, ChainRoundTheFootJoinsItsPivotAtAnyRadius) {
 // AWallHeadingBackOverTheSideFoldsTheEnvelope) into the round of the fillet on the face the ball pivots onto. The
 // rolling ball's body there is bounded by the pipe and that round, meeting along their crease: a wall across a
 // box's corner is filleted so, against the rolling ball. Two overhanging bosses of FilletSideEdge's random
-// families, once left with flush ends, are refused: a wall leaning back runs only 1.06 (and 1.62) past the side
+// families, once left with flush ends, were refused: a wall leaning back runs only 1.06 (and 1.62) past the side
 // before the boss's corner, short of the 2.86 (1.71) at which the ball rolling down the side touches it in the
 // acute corner between them, so that ball rests on the corner's edge.
 TEST(EverydaySurvey, FoldingPivotsFillTheRollingBall) {
@@ -1952,7 +1952,16 @@ TEST(EverydaySurvey, FoldingPivotsFillTheRollingBall) {
       {{30.55436722839213, 46.91329313770102, 14.158880658068021, 17.047807382365335, 11.086705566650707,
         4.724134028759032, 22.158880658068021, 1.1793099105017435, {30.183069991205805, 28.392783759299647}},
        1.1404839993920746}};
-  for (const auto& [st, radius] : bosses) {
+  // The first now rests on the corner's edge all up the wall, the foot's piece and the top's joined: filleted as the
+  // ball fills it.
+  {
+    const auto& [st, radius] = bosses[0];
+    const auto filleted = stand_filleted(st, radius);
+    ASSERT_TRUE(filleted.has_value()) << filleted.error().display();
+    expect_rolled(st, radius, *filleted);
+    expect_rolled_round_uprights(st, radius, *filleted, 2000);
+  }
+  for (const auto& [st, radius] : std::span(bosses).subspan(1)) {
     const auto filleted = stand_filleted(st, radius);
     ASSERT_FALSE(filleted.has_value()) << st.text();
     EXPECT_NE(filleted.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
