@@ -4958,18 +4958,32 @@ void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std:
       EXPECT_LT(k.n.x, 0) << "the short corner's wall leans back over the plate";
       fits = std::min(fits, k.run / k.cot);
     }
+    if (std::find(joined.begin(), joined.end(), i) != joined.end()) continue;
     const auto body = stand_filleted(st, r);
-    if (std::find(joined.begin(), joined.end(), i) != joined.end()) {
-      ASSERT_TRUE(body.has_value()) << body.error().display();
-      expect_rolled(st, r, *body);
-      expect_rolled_round_uprights(st, r, *body, 2000);
-      continue;
-    }
     ASSERT_FALSE(body.has_value());
     EXPECT_NE(body.error().message().find(UNRESTED), std::string::npos) << body.error().display();
     EXPECT_EQ(named_radius(body.error().message()), std::optional<double>(std::floor(fits * 1000) / 1000))
         << body.error().display();
   }
+}
+void corner_draws_joined(std::span<const StandAt> draws, std::span<const std::size_t> joined) {
+  for (const std::size_t i : joined) {
+    const auto& [st, r] = draws[i];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    expect_rolled(st, r, *body);
+    expect_rolled_round_uprights(st, r, *body, 2000);
+  }
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltA) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).first(2));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltB) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(2));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, SHORT_CORNERS_JOINED_SECOND);
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) {
   corner_draws_refused(SHORT_CORNER_DRAWS, 0, 8);
