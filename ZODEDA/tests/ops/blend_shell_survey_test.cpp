@@ -4787,7 +4787,8 @@ std::vector<ShortCorner> short_corners(const Stand& st, double r) {
 // The 22 draws of the side-edge family (default seed, 1000 cases) refused because the ball down such a corner would
 // rest on U, where no resting section is built: in four (the first three among them) the side too ends short of the
 // reach (both contacts off their faces), in the others U's foot lies under the tool the chain's foot put in before,
-// so that no line of the wall's edges spans the corner's edge. The refusal names the largest radius whose corner
+// so that no line of the wall's edges spans the corner's edge (but for those whose walls' pieces are all built,
+// SHORT_CORNERS_JOINED, now made with them joined). The refusal names the largest radius whose corner
 // balls stay on the walls: the least run times tan(θ/2).
 // A drawn stand and the radius drawn for it.
 struct StandAt {
@@ -5538,8 +5539,9 @@ Vec3 resting_on_u(const Stand& st, double r, const ShortCorner& k, double z) {
 // Why the closed corners still go unjoined: the upright edge where the wall crosses the side gets no resting
 // section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
 // edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
-// end (0.11 to 0.23 r of it) the tool at the chain's foot took before; a resting fillet there needs a stop where U's
-// edge ends and a piece joining it to the foot's fillet, whose tool keeps clear of the balls there (next tests).
+// end (0.11 to 0.23 r of it) the tool at the chain's foot took before. With the walls joined the foot's piece (the
+// ball resting round U's bottom corner, EndRest) takes that stretch and the foot's tool stops short of it: 5 of the
+// 11 are made so, the other 6 wait on the top's piece (ShortWallCornersFootIsEndRestsCornerWithinARadiusOfTheSide).
 // On 2 (the first seed's draws 0 and 2, their second corners) the side ends short of the reach too, both contacts off
 // their faces: the ball rests on two edges, a section not built. The other 3 (the first seed's draw 0 first corner, the
 // second seed's 19 and 23's first) are not reached: another edge of the chain is refused first.
@@ -5579,7 +5581,7 @@ TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
 // what it holds past that face lies in these balls: first seed's draw 3 (below), where the body as that tool leaves
 // it held the point, which the ball resting on U at its height reaches 0.59 r deep. That tool now ends where its
 // contact on the bottom crosses the end face's edge (next test but one); the piece from U's lost end down to the foot's
-// fillet is still to be built, and the corner stays refused.
+// fillet is the foot's EndRest piece, joined where the top's piece is built too.
 TEST(EverydaySurvey, ShortWallCornersBallsBelowUsLostEndStillRestOnU) {
   for (const ShortWallMet& c : SHORT_WALL_RESTS) {
     SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
