@@ -1928,7 +1928,7 @@ TEST(EverydaySurvey, ChainRoundTheFootJoinsItsPivotAtAnyRadius) {
 // AWallHeadingBackOverTheSideFoldsTheEnvelope) into the round of the fillet on the face the ball pivots onto. The
 // rolling ball's body there is bounded by the pipe and that round, meeting along their crease: a wall across a
 // box's corner is filleted so, against the rolling ball. Two overhanging bosses of FilletSideEdge's random
-// families, once left with flush ends, are refused: a wall leaning back runs only 1.06 (and 1.62) past the side
+// families, once left with flush ends, were refused: a wall leaning back runs only 1.06 (and 1.62) past the side
 // before the boss's corner, short of the 2.86 (1.71) at which the ball rolling down the side touches it in the
 // acute corner between them, so that ball rests on the corner's edge.
 TEST(EverydaySurvey, FoldingPivotsFillTheRollingBall) {
@@ -1952,7 +1952,16 @@ TEST(EverydaySurvey, FoldingPivotsFillTheRollingBall) {
       {{30.55436722839213, 46.91329313770102, 14.158880658068021, 17.047807382365335, 11.086705566650707,
         4.724134028759032, 22.158880658068021, 1.1793099105017435, {30.183069991205805, 28.392783759299647}},
        1.1404839993920746}};
-  for (const auto& [st, radius] : bosses) {
+  // The first now rests on the corner's edge all up the wall, the foot's piece and the top's joined: filleted as the
+  // ball fills it.
+  {
+    const auto& [st, radius] = bosses[0];
+    const auto filleted = stand_filleted(st, radius);
+    ASSERT_TRUE(filleted.has_value()) << filleted.error().display();
+    expect_rolled(st, radius, *filleted);
+    expect_rolled_round_uprights(st, radius, *filleted, 2000);
+  }
+  for (const auto& [st, radius] : std::span(bosses).subspan(1)) {
     const auto filleted = stand_filleted(st, radius);
     ASSERT_FALSE(filleted.has_value()) << st.text();
     EXPECT_NE(filleted.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
@@ -4783,7 +4792,8 @@ std::vector<ShortCorner> short_corners(const Stand& st, double r) {
 // The 22 draws of the side-edge family (default seed, 1000 cases) refused because the ball down such a corner would
 // rest on U, where no resting section is built: in four (the first three among them) the side too ends short of the
 // reach (both contacts off their faces), in the others U's foot lies under the tool the chain's foot put in before,
-// so that no line of the wall's edges spans the corner's edge. The refusal names the largest radius whose corner
+// so that no line of the wall's edges spans the corner's edge (but for those whose walls' pieces are all built,
+// SHORT_CORNERS_JOINED, now made with them joined). The refusal names the largest radius whose corner
 // balls stay on the walls: the least run times tan(θ/2).
 // A drawn stand and the radius drawn for it.
 struct StandAt {
@@ -4935,7 +4945,15 @@ const StandAt SHORT_CORNER_DRAWS_SECOND[] = {
 };
 constexpr const char* UNRESTED = "and no place where the ball rolling along the other face rests on its end is supported";
 
+// Among them those whose walls' pieces at both ends (the foot's, resting round U's bottom corner, and the top's) are
+// all built: the foot's piece keeps the foot's tool off U's lower end, the ball rests on U all up the wall, and the
+// chain is made with the walls joined, as the ball fills it.
+const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 11, 21};
+const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {6};
+
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+  const auto joined = draws.data() == SHORT_CORNER_DRAWS ? std::span<const std::size_t>(SHORT_CORNERS_JOINED)
+                                                         : std::span<const std::size_t>(SHORT_CORNERS_JOINED_SECOND);
   for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {
     const auto& [st, r] = draws[i];
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
@@ -4946,12 +4964,38 @@ void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std:
       EXPECT_LT(k.n.x, 0) << "the short corner's wall leans back over the plate";
       fits = std::min(fits, k.run / k.cot);
     }
+    if (std::find(joined.begin(), joined.end(), i) != joined.end()) continue;
     const auto body = stand_filleted(st, r);
     ASSERT_FALSE(body.has_value());
     EXPECT_NE(body.error().message().find(UNRESTED), std::string::npos) << body.error().display();
     EXPECT_EQ(named_radius(body.error().message()), std::optional<double>(std::floor(fits * 1000) / 1000))
         << body.error().display();
   }
+}
+void corner_draws_joined(std::span<const StandAt> draws, std::span<const std::size_t> joined) {
+  for (const std::size_t i : joined) {
+    const auto& [st, r] = draws[i];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    expect_rolled(st, r, *body);
+    expect_rolled_round_uprights(st, r, *body, 2000);
+  }
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltA) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(0, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltB) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(1, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltC) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(2, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltD) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(3, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, SHORT_CORNERS_JOINED_SECOND);
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) {
   corner_draws_refused(SHORT_CORNER_DRAWS, 0, 8);
@@ -5506,8 +5550,9 @@ Vec3 resting_on_u(const Stand& st, double r, const ShortCorner& k, double z) {
 // Why the closed corners still go unjoined: the upright edge where the wall crosses the side gets no resting
 // section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
 // edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
-// end (0.11 to 0.23 r of it) the tool at the chain's foot took before; a resting fillet there needs a stop where U's
-// edge ends and a piece joining it to the foot's fillet, whose tool keeps clear of the balls there (next tests).
+// end (0.11 to 0.23 r of it) the tool at the chain's foot took before. With the walls joined the foot's piece (the
+// ball resting round U's bottom corner, EndRest) takes that stretch and the foot's tool stops short of it: 5 of the
+// 11 are made so, the other 6 wait on the top's piece (ShortWallCornersFootIsEndRestsCornerWithinARadiusOfTheSide).
 // On 2 (the first seed's draws 0 and 2, their second corners) the side ends short of the reach too, both contacts off
 // their faces: the ball rests on two edges, a section not built. The other 3 (the first seed's draw 0 first corner, the
 // second seed's 19 and 23's first) are not reached: another edge of the chain is refused first.
@@ -5547,7 +5592,7 @@ TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
 // what it holds past that face lies in these balls: first seed's draw 3 (below), where the body as that tool leaves
 // it held the point, which the ball resting on U at its height reaches 0.59 r deep. That tool now ends where its
 // contact on the bottom crosses the end face's edge (next test but one); the piece from U's lost end down to the foot's
-// fillet is still to be built, and the corner stays refused.
+// fillet is the foot's EndRest piece, joined where the top's piece is built too.
 TEST(EverydaySurvey, ShortWallCornersBallsBelowUsLostEndStillRestOnU) {
   for (const ShortWallMet& c : SHORT_WALL_RESTS) {
     SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
@@ -5628,6 +5673,170 @@ TEST(EverydaySurvey, ShortWallCornersFootsToolKeepsOutOfTheBallsOnU) {
     if (!c.second && c.draw == 3) {
       EXPECT_NE(index.classify({63.5, 21.6, 13.9}), Loc::In);
     }
+  }
+}
+
+// The foot of a short wall corner, from the rolling ball. The edge along the side at the box's bottom (the foot) and
+// the upright edge where the wall crosses the side, each filleted alone, hold nothing the rolling ball clears but
+// leave out what it fills under the box's bottom in the corner: below the bottom by up to 0.64 r, within 0.62 r of
+// the side, from about W's plane to 0.9 r beyond it, all along the run from the crossing to U. There the balls
+// touching the side (their centres a radius off it) come down from resting on U round U's bottom corner P onto the
+// bottom's edge along the end face V and then onto the bottom, never onto W's bottom edge: EndRest's corner within a
+// radius of the side, the ball pivoting over W's bottom edge from the crossing, its path the brute-force one. Its
+// piece is built on all 11 corners, and with it (the foot's tool stopping where the piece takes over, off U's lower
+// end) the two edges are filleted as the ball fills them. Refused with the walls' pieces unjoined, the chain is now
+// made again with them joined wherever they are all built (SHORT_CORNERS_JOINED).
+// The corner's foot and upright edges of the joined solid.
+std::pair<std::size_t, std::size_t> short_wall_foot_edges(const Solid& joined, const Stand& st, const ShortCorner& k) {
+  const auto foot = edges_where(joined, [&](Vec3 v, Vec3 m) {
+    return std::abs(v.x - st.X) < 1e-7 && std::abs(m.x - st.X) < 1e-7 && std::abs(v.z - st.z0) < 1e-7 &&
+           std::abs(m.z - st.z0) < 1e-7;
+  });
+  const auto upright = edges_where(joined, [&](Vec3 v, Vec3 m) {
+    return std::abs(v.x - st.X) < 1e-7 && std::abs(m.x - st.X) < 1e-7 && std::abs(m.y - k.at.y) < 1e-7 &&
+           m.z > st.z0 + 1e-7 && m.z < st.T - 1e-7;
+  });
+  EXPECT_EQ(foot.size(), 1u);
+  EXPECT_EQ(upright.size(), 1u);
+  if (foot.size() != 1 || upright.size() != 1) return {0, 0};
+  return {foot[0], upright[0]};
+}
+TEST(EverydaySurvey, ShortWallCornersFootIsEndRestsCornerWithinARadiusOfTheSide) {
+  for (const ShortWallMet& c : SHORT_WALL_RESTS) {
+    SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
+    const auto [st, r, k] = short_wall_corner(c);
+    const Vec2 along = (k.U - k.at) * (1 / k.run);
+    // The balls touching the side round P: on each ray in the plane a radius off the side from P's foot there, the
+    // centre where the ball first clears the box, and the box's point nearest it.
+    const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+    const Vec3 mid{st.c.x, st.c.y, (st.z0 + st.top) / 2};
+    const auto nearest = [&](Vec3 p) {
+      const Vec3 q = p - mid;
+      const double a = std::clamp(q.x * ex.x + q.y * ex.y, -st.w / 2, st.w / 2);
+      const double b = std::clamp(q.x * ey.x + q.y * ey.y, -st.d / 2, st.d / 2);
+      const double z = std::clamp(q.z, -(st.top - st.z0) / 2, (st.top - st.z0) / 2);
+      return Vec3{mid.x + ex.x * a + ey.x * b, mid.y + ex.y * a + ey.y * b, mid.z + z};
+    };
+    const Vec3 P{k.U.x, k.U.y, st.z0}, hub{st.X + r, k.U.y, st.z0};
+    const Vec3 rest = resting_on_u(st, r, k, st.z0);
+    const double out = rest.y > hub.y ? 1.0 : -1.0;
+    const auto clear_at = [&](double phi) {
+      const Vec3 dir{0, out * std::cos(phi), -std::sin(phi)};
+      double lo = 0, hi = 4 * r;
+      EXPECT_GT(st.tool_sdf(hub + dir * hi), r);
+      for (int it = 0; it < 80; ++it) (st.tool_sdf(hub + dir * (0.5 * (lo + hi))) < r ? lo : hi) = 0.5 * (lo + hi);
+      return hub + dir * hi;
+    };
+    EXPECT_LT(clear_at(0.0).distance(rest), 1e-9 * r);
+    // U, P, V's bottom edge, W's bottom edge, the bottom.
+    enum Feature { ON_U, ON_P, ON_V_EDGE, ON_W_EDGE, ON_BOTTOM };
+    std::vector<Feature> seen;
+    constexpr int RAYS = 800;
+    for (int j = 0; j <= RAYS && (seen.empty() || seen.back() != ON_BOTTOM); ++j) {
+      const double phi = (PI - 0.1) * j / RAYS - 0.05;
+      const Vec3 centre = clear_at(phi), n = nearest(centre);
+      const double eps = 1e-9 * r;
+      const bool bottom = std::abs(n.z - st.z0) < eps;
+      const Vec2 u{n.x - k.U.x, n.y - k.U.y};
+      const bool on_w = std::abs(u.dot(k.n)) < eps, on_v = std::abs(u.dot(along)) < eps;
+      const Feature f = !bottom ? ON_U
+                        : on_w && on_v ? ON_P
+                        : on_v         ? ON_V_EDGE
+                        : on_w         ? ON_W_EDGE
+                                       : ON_BOTTOM;
+      if (!bottom) {
+        EXPECT_LT(u.length(), eps) << "off U at " << phi;
+        if (phi > 0) ADD_FAILURE() << "resting on U below the bottom at " << phi;
+      }
+      if (seen.empty() || seen.back() != f) seen.push_back(f);
+      EXPECT_NEAR(st.plate_sdf(centre), r, 1e-12 * r);
+    }
+    EXPECT_EQ(seen, (std::vector<Feature>{ON_U, ON_P, ON_V_EDGE, ON_BOTTOM}));
+
+    // EndRest of the ball pivoting over W's bottom edge from the crossing, the bottom second: resting on U, round P,
+    // then pivoting over V's bottom edge, its centres a radius from both boxes all the way.
+    const auto ball = blend::OverEdge::new_({st.X, k.at.y, st.z0}, {1, 0, 0}, {k.n.x, k.n.y, 0}, {0, 0, -1}, r);
+    ASSERT_TRUE(ball.has_value());
+    const auto foot = blend::EndRest::new_(*ball, false, P, {0, 0, 1});
+    ASSERT_TRUE(foot.has_value());
+    EXPECT_GT(std::abs(foot->pivot.along.dot({k.n.x, k.n.y, 0})), 1 - 1e-12) << "pivots over V's bottom edge";
+    EXPECT_LT(foot->rest_centre(0.0).distance(rest), 1e-9 * r);
+    double worst = 0;
+    for (int i = 0; i <= 100; ++i) {
+      const Vec3 q = foot->centre(-0.5 + 2.5 * i / 100.0);
+      worst = std::max({worst, std::abs(st.plate_sdf(q) - r), std::abs(st.tool_sdf(q) - r)});
+    }
+    EXPECT_LT(worst, 1e-12 * r);
+    const auto piece = blend::end_rest_piece(*foot, 1e-6 * r);
+    EXPECT_TRUE(piece.has_value()) << piece.error().display();
+  }
+  // The two edges alone and with the foot's piece, against the rolling ball by the corner.
+  const ShortWallMet corners[] = {{false, 3, 0}, {false, 21, 0}, {true, 3, 0}};
+  for (const ShortWallMet& c : corners) {
+    SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
+    const auto [st, r, k] = short_wall_corner(c);
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    ASSERT_TRUE(joined.has_value());
+    const auto [foot, upright] = short_wall_foot_edges(*joined, st, k);
+    ASSERT_NE(foot, upright);
+    // With no top a foot's piece is not taken: refused.
+    const auto both = blend::fillet(*joined, std::vector<std::size_t>{foot, upright}, r);
+    ASSERT_FALSE(both.has_value());
+    EXPECT_NE(both.error().message().find(UNRESTED), std::string::npos) << both.error().display();
+    const auto foot_body = blend::fillet(*joined, std::vector<std::size_t>{foot}, r);
+    const auto up_body = blend::fillet(*joined, std::vector<std::size_t>{upright}, r);
+    const auto with_piece = blend::fillet_resting_feet(*joined, std::vector<std::size_t>{foot, upright}, r);
+    ASSERT_TRUE(foot_body.has_value()) << foot_body.error().display();
+    ASSERT_TRUE(up_body.has_value()) << up_body.error().display();
+    ASSERT_TRUE(with_piece.has_value()) << with_piece.error().display();
+    for (const Solid* b : {&*foot_body, &*up_body, &*with_piece})
+      if (const auto bad = invalid(*b)) ADD_FAILURE() << *bad;
+    const auto foot_index = cadkernel::query::SolidIndex::new_(*foot_body);
+    const auto up_index = cadkernel::query::SolidIndex::new_(*up_body);
+    const auto piece_index = cadkernel::query::SolidIndex::new_(*with_piece);
+    const RollingBall ball(st, r);
+    const Vec2 along = (k.U - k.at) * (1 / k.run);
+    Rng rng(5);
+    int over = 0, missed = 0, agree = 0, pieced = 0, filled = 0;
+    double deepest = 0, widest = 0, beyond = -INFINITY, behind = INFINITY, first = INFINITY, last = -INFINITY;
+    for (int i = 0; i < 3000; ++i) {
+      const Vec3 p{random_uniform(rng, st.X, st.X + r), random_uniform(rng, k.at.y - 1.5 * r, k.at.y + 1.5 * r),
+                   random_uniform(rng, st.z0 - r, st.z0 + 0.5 * r)};
+      const auto want = ball.inside(p);
+      if (!want) continue;
+      filled += *want && std::min(st.plate_sdf(p), st.tool_sdf(p)) > 0;
+      const Loc in_piece = piece_index.classify(p);
+      if (in_piece != Loc::On && (in_piece == Loc::In) != *want) ++pieced;
+      const bool got = foot_index.classify(p) != Loc::Out || up_index.classify(p) != Loc::Out;
+      if (got == *want) {
+        ++agree;
+        continue;
+      }
+      if (got) {
+        ++over;
+        continue;
+      }
+      ++missed;
+      const Vec2 q = Vec2{p.x, p.y} - k.at;
+      deepest = std::max(deepest, (st.z0 - p.z) / r);
+      widest = std::max(widest, (p.x - st.X) / r);
+      beyond = std::max(beyond, q.dot(k.n) / r);
+      behind = std::min(behind, q.dot(k.n) / r);
+      first = std::min(first, q.dot(along) / k.run);
+      last = std::max(last, q.dot(along) / k.run);
+      EXPECT_LT(p.z, st.z0) << p.debug();
+    }
+    EXPECT_EQ(pieced, 0) << "with the foot's piece, of " << agree + over + missed;
+    EXPECT_GT(filled, 100);
+    EXPECT_EQ(over, 0) << "of " << agree + over + missed;
+    EXPECT_GT(missed, 20) << "of " << agree + over + missed;
+    EXPECT_LT(deepest, 0.64);
+    EXPECT_LT(widest, 0.62);
+    EXPECT_LT(beyond, 0.9);
+    EXPECT_GT(behind, -0.3);
+    EXPECT_LT(behind, 0.1);
+    EXPECT_LT(first, 0.1);
+    EXPECT_GT(last, 0.8);
   }
 }
 

@@ -985,9 +985,12 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       continue;
     }
     // Too big for a face ending within the ball's reach where no resting ball was built: the refusal names the
-    // radius that keeps the balls on the faces.
-    if (!made && rest_fits > 0.0 && made.error() == edge_error(e, "blend size exceeds the adjacent face"))
+    // radius that keeps the balls on the faces. A resting wall's pieces at its ends, where all are built, may give
+    // the ball its rest: the foot's piece keeps the foot's tool off the wall's end edge.
+    if (!made && rest_fits > 0.0 && made.error() == edge_error(e, "blend size exceeds the adjacent face")) {
+      note_walls(solid.edges[edges[k]]);
       return std::unexpected(unrested_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
+    }
     if (!made) return std::unexpected(named_as_given(std::move(made.error()), e, edges[k]));
 
     const std::uint64_t a = on.faces[sec->f0].tag;
