@@ -6052,6 +6052,81 @@ std::pair<bool, double> in_stretches(const std::vector<std::pair<double, double>
   return {in, gap};
 }
 
+
+// Seeded walls whose top rests on the upright edge over the turn's last part: at sections from the fillet along the
+// top through the turn to the fillet down the side, every end of a kept stretch inside a section names what ends it,
+// and checked on the stand itself: the point lies a radius from the named ball (the fillets' rounds: the nearest
+// centre on their lines, a radius above the top and off the wall, a radius off the side and from the upright edge),
+// that ball is clear of the plate and the box, and a little further across, on the side the stretch does not keep, the
+// section lies inside it. Over the turn some stretch ends on a ball of the turn further on or further back (the pipe
+// folds into itself), and some on the side round.
+TEST(EverydaySurvey, PartlyRestingTopsOutlined) {
+  std::vector<double> at;
+  for (int k = -2; k <= 22; ++k) at.push_back(k < 0 ? 0.05 * k : k > 20 ? 1.0 + 0.05 * (k - 20) : k / 20.0);
+  int on_later = 0, on_earlier = 0, on_side = 0, ends = 0, unnamed = 0;
+  const int checked = check_resting_walls(0x5EED0047 + 13, 4, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_part_rest(st, r, w);
+    if (!top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const blend::OverEdge& b = top->ball;
+    // The lines the fillets' centres run on: along the top a radius above it and off the wall; down the side a radius
+    // off it and from the upright edge, the one of the two such a radius from the box.
+    const Vec3 along_top = Vec3{0, 0, 1}.cross(w.normal).unit();
+    const Vec3 top_line = Vec3{st.X, w.y, st.T + r} + w.normal * r;
+    const double across = std::sqrt(std::max(0.0, r * r - (st.X + r - w.end.x) * (st.X + r - w.end.x)));
+    const auto box_off = [&](double y) { return std::abs(st.tool_sdf({st.X + r, y, st.T - 0.5 * r}) - r); };
+    const Vec3 side_line{st.X + r, box_off(w.end.y + across) < box_off(w.end.y - across) ? w.end.y + across : w.end.y - across,
+                         0};
+    const auto nearest_on = [](Vec3 p, Vec3 o, Vec3 d) { return o + d * (p - o).dot(d); };
+    for (const auto& section : blend::part_top_outline(*top, at, 1e-6 * r)) {
+      for (std::size_t k = 0; k < section.stretches.size(); ++k)
+        for (const bool second : {false, true}) {
+          const blend::PartTopEnd& end = second ? section.stretches[k].second : section.stretches[k].first;
+          if (end.contact) continue;
+          ++ends;
+          SCOPED_TRACE(fmt::format("section {} at {}", section.w, end.t));
+          const bool named = end.top_round || end.side_round || end.ball;
+          // Over the turn every end is named.
+          if (section.w > 0.0 && section.w < 1.0) EXPECT_TRUE(named);
+          unnamed += !named;
+          const Vec3 p = top->envelope(section.w, end.t);
+          // The stretch keeps the side towards its other end: a little past this end the section is eaten.
+          const double next = second ? (k + 1 < section.stretches.size() ? section.stretches[k + 1].first.t : 1.0)
+                                     : (k > 0 ? section.stretches[k - 1].second.t : 0.0);
+          const Vec3 q = top->envelope(section.w, end.t + std::clamp(0.5 * (next - end.t), -2e-3, 2e-3));
+          std::vector<Vec3> centres;
+          if (end.top_round) centres.push_back(nearest_on(p, top_line, along_top));
+          if (end.side_round) centres.push_back(nearest_on(p, side_line, {0, 0, 1}));
+          if (end.ball) centres.push_back(b.centre(b.turn() * *end.ball));
+          for (const Vec3 c : centres) {
+            EXPECT_NEAR(p.distance(c), r, 1e-5 * r) << c.debug();
+            EXPECT_GE(std::min(st.plate_sdf(c), st.tool_sdf(c)), r * (1 - 1e-9)) << c.debug();
+          }
+          const bool eaten = std::any_of(centres.begin(), centres.end(), [&](Vec3 c) { return q.distance(c) < r; });
+          EXPECT_TRUE(eaten) << q.debug() << " ball " << end.ball.value_or(-1.0);
+          on_side += end.side_round;
+          if (end.ball && section.w > 0.0 && section.w < 1.0) (*end.ball > section.w ? on_later : on_earlier) += 1;
+        }
+    }
+    // A block about the corner between the planes is no piece for it: it holds every clear point the check looks at.
+    const Vec3 v{st.X, w.y, st.T}, c{w.end.x, w.end.y, st.T};
+    const auto block = prim::make_box({std::min(v.x, c.x) - r, std::min(v.y, c.y) - r, st.T - r},
+                                      {std::max(v.x, c.x) + r, std::max(v.y, c.y) + r, st.T + r});
+    const auto fill = top->check_fill(*block, {});
+    EXPECT_FALSE(fill.agrees());
+    EXPECT_GT(fill.filled, 0);
+    EXPECT_GT(fill.clear, 0);
+    EXPECT_EQ(fill.wrong, fill.clear);
+    return true;
+  });
+  EXPECT_EQ(checked, 4);
+  EXPECT_GT(ends, 20);
+  EXPECT_GT(on_later, 0);
+  EXPECT_GT(on_earlier, 0);
+  EXPECT_GT(on_side, 0);
+  std::printf("%d ends, %d named none\n", ends, unnamed);
+}
+
 // Seeded walls whose top rests on the upright edge over the turn's last part: what TopPartRest::filled says at points
 // about the top (above the box's foot, off both bodies and every clear ball's reach) is what the brute-force rolling
 // ball says; the kept stretches of its sections, from the fillet along the top through the turn to the fillet down

@@ -163,11 +163,37 @@ struct TopPartRest {
   // The ball's section there (as centre(w)): t across from the contact on the wall or the end edge to the one on the
   // pivot edge's faces.
   math::Vec3 envelope(double w, double t) const;
-  // TopRest's clearance, filled and kept over these bodies and this path.
+  // TopRest's clearance, filled, kept and check_fill over these bodies and this path.
   double clearance(math::Vec3 p) const;
   bool filled(math::Vec3 p) const;
   std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
+  TopRest::FillCheck check_fill(const topo::Solid& piece, std::span<const std::pair<math::Vec3, math::Vec3>> within,
+                                int cells = 8) const;
 };
+
+// What ends a stretch of a section of a partly resting top's pipe that bounds the body (TopPartRest::kept), at t
+// across it: a contact of the ball (t within a thousandth of 0 or 1, where the clear balls beyond go in to second
+// order), or the clear balls it runs into there, each within the tolerance
+// asked for: the round of the fillet along the first face or of the fillet down the second face (each taken as a
+// whole cylinder about its centre line, and not named along that fillet, whose sections lie on it), and the ball of
+// the path (TopPartRest::centre's s, over the turn) a
+// fiftieth of the turn or more from the section's own, its centre a radius from the point.
+struct PartTopEnd {
+  double t = 0.0;
+  bool contact = false;
+  bool top_round = false;
+  bool side_round = false;
+  std::optional<double> ball;
+};
+// The section at w (as TopPartRest::envelope) and its kept stretches, each with what ends it at either side.
+struct PartTopSection {
+  double w = 0.0;
+  std::vector<std::pair<PartTopEnd, PartTopEnd>> stretches;
+};
+// The kept outline at the sections w in `at`, from `cells` samples across each; what ends each stretch is found
+// within tol.
+std::vector<PartTopSection> part_top_outline(const TopPartRest& top, std::span<const double> at, double tol,
+                                             int cells = 64);
 
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
 // corner square to the end edge), round the corner and pivoting on, up to the end section of the fillet along the
