@@ -2865,6 +2865,39 @@ std::string kept_outline(const blend::TopPartRest& top, const std::string& what)
   return out;
 }
 
+// What ends the kept stretches of a partly resting top's sections inside them (part_top_outline) over the turn, at
+// 39 sections: each kind met ("later" and "earlier" balls of the turn, the "side" round, the "top" round, "none") and
+// whether the ends pass from later balls to earlier ones (the pipe folding into itself; the turn where they first do
+// is printed).
+std::string outline_ends(const blend::TopPartRest& top) {
+  std::vector<double> at;
+  for (int k = 1; k < 40; ++k) at.push_back(k / 40.0);
+  std::array<bool, 5> met{};
+  std::optional<double> fold;
+  bool later = false;
+  for (const auto& section : blend::part_top_outline(top, at, 1e-6 * top.ball.r))
+    for (const auto& [a, b] : section.stretches)
+      for (const blend::PartTopEnd& end : {a, b}) {
+        if (end.contact) continue;
+        if (end.ball) {
+          const bool on_later = *end.ball > section.w;
+          met[on_later ? 0 : 1] = true;
+          if (on_later) later = true;
+          if (!on_later && later && !fold) fold = section.w;
+        }
+        met[2] = met[2] || end.side_round;
+        met[3] = met[3] || end.top_round;
+        met[4] = met[4] || (!end.ball && !end.side_round && !end.top_round);
+      }
+  std::string out;
+  constexpr std::array<const char*, 5> NAMES{"later", "earlier", "side", "top", "none"};
+  for (std::size_t k = 0; k < met.size(); ++k)
+    if (met[k]) out += (out.empty() ? "" : "/") + std::string(NAMES[k]);
+  if (fold) std::printf("    the ends pass to earlier balls by turn %.2f\n", *fold);
+  if (fold) out += ", folding";
+  return out.empty() ? "no ends inside" : out;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2877,7 +2910,8 @@ std::string kept_outline(const blend::TopPartRest& top, const std::string& what)
 // bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
 // the band of the pipe bounding the body is outlined by the crease and the seam (top_band); resting over part of the
 // turn, whether the pivot's piece over_edge_piece is built for it and, resting over the turn's last part, the outline
-// of what its pipe keeps (kept_outline). The draws are tallied by what their walls need.
+// of what its pipe keeps (kept_outline) and what ends its stretches (outline_ends). The draws are tallied by what
+// their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   std::map<std::string, int> groups;
   int refused = 0;
@@ -2910,7 +2944,7 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
           const auto piece = blend::over_edge_piece(*rest, cadkernel::tol::LINEAR);
           top += piece ? ", pivot's piece built" : ", pivot's piece refused: " + piece.error().display();
           if (const auto part = top_part_rest(st, r, w))
-            top += ", kept " + kept_outline(*part, fmt::format("draw {} r{:.6g}", i, r));
+            top += ", kept " + kept_outline(*part, fmt::format("draw {} r{:.6g}", i, r)) + " ending on " + outline_ends(*part);
           else if (rest->rest->second)
             top += ", not described";
         } else if (past(0.0) > 0 && past(ball->turn()) > 0) {
@@ -6087,7 +6121,9 @@ TEST(EverydaySurvey, PartlyRestingTopsOutlined) {
           SCOPED_TRACE(fmt::format("section {} at {}", section.w, end.t));
           const bool named = end.top_round || end.side_round || end.ball;
           // Over the turn every end is named.
-          if (section.w > 0.0 && section.w < 1.0) EXPECT_TRUE(named);
+          if (section.w > 0.0 && section.w < 1.0) {
+            EXPECT_TRUE(named);
+          }
           unnamed += !named;
           const Vec3 p = top->envelope(section.w, end.t);
           // The stretch keeps the side towards its other end: a little past this end the section is eaten.
