@@ -6163,6 +6163,63 @@ TEST(EverydaySurvey, PartlyRestingTopsOutlined) {
   std::printf("%d ends, %d named none\n", ends, unnamed);
 }
 
+// Seeded walls whose top rests on the upright edge over the turn's last part: the prisms of the fillets along the top
+// and down the side less the side round (part_top_parts, top_piece_less_round), from a radius and a half back along
+// the top and down the side, hold every point about the corner between those planes that the brute-force rolling
+// ball fills, and a thin layer that clear balls take (a few hundredths of them at most): what the band is to carve.
+TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
+  Rng points(0x9A27);
+  const int checked = check_resting_walls(0x5EED0047 + 13, 3, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_part_rest(st, r, w);
+    if (!top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto parts = blend::part_top_parts(*top, 1.5 * r, 1.5 * r);
+    EXPECT_TRUE(parts) << parts.error().display();
+    if (!parts) return true;
+    const auto less = blend::top_piece_less_round(*parts);
+    EXPECT_TRUE(less) << less.error().display();
+    if (!less) return true;
+    EXPECT_TRUE(cadkernel::topo::validate::check(*less, false).empty());
+    const auto index = cadkernel::query::SolidIndex::new_(*less);
+    const RollingBall rolling(st, r);
+    // Between the planes where the straight tools take over: 1.5 r back along the top from the end edge's foot and
+    // 1.5 r down the side.
+    Vec3 out = top->foot - top->ball.vertex;
+    out = Vec3{out.x, out.y, 0}.unit();
+    const Vec3 back = top->foot - out * (1.5 * r), down = top->foot - top->dir * (1.5 * r);
+    // Over the prisms' box grown by a fifth of a radius.
+    const Vec3 lo = index.bbox.min - Vec3{0.2, 0.2, 0.2} * r, hi = index.bbox.max + Vec3{0.2, 0.2, 0.2} * r;
+    int filled = 0;
+    for (int k = 0; k < 1500; ++k) {
+      const Vec3 p{random_uniform(points, lo.x, hi.x), random_uniform(points, lo.y, hi.y), random_uniform(points, lo.z, hi.z)};
+      if (!((p - back).dot(out) > 1e-3 * r) || !((p - down).dot(top->dir) > 1e-3 * r)) continue;
+      if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r) continue;
+      const Loc got = index.classify(p);
+      if (got == Loc::On) continue;
+      const auto want = rolling.inside(p);
+      if (!want || !*want) continue;
+      ++filled;
+      EXPECT_EQ(got, Loc::In) << p.debug();
+    }
+    EXPECT_GT(filled, 5);
+    // The layer the clear balls take from the prisms is thin, mostly too near the fill for the brute-force ball: there
+    // the fill of the bodies near the corner (TopPartRest::filled) tells, over more points.
+    int clear_in = 0, in = 0;
+    for (int k = 0; k < 8000; ++k) {
+      const Vec3 p{random_uniform(points, lo.x, hi.x), random_uniform(points, lo.y, hi.y), random_uniform(points, lo.z, hi.z)};
+      if (!((p - back).dot(out) > 1e-3 * r) || !((p - down).dot(top->dir) > 1e-3 * r)) continue;
+      if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r) continue;
+      if (index.classify(p) != Loc::In) continue;
+      ++in;
+      if (!top->filled(p) && top->clearance(p) < r * (1 - 1e-3)) ++clear_in;
+    }
+    EXPECT_GT(clear_in, 0);
+    EXPECT_LT(clear_in, in / 10);
+    return true;
+  });
+  EXPECT_EQ(checked, 3);
+}
+
 // Seeded walls whose top rests on the upright edge over the turn's last part: what TopPartRest::filled says at points
 // about the top (above the box's foot, off both bodies and every clear ball's reach) is what the brute-force rolling
 // ball says; the kept stretches of its sections, from the fillet along the top through the turn to the fillet down

@@ -68,4 +68,16 @@ std::vector<PartTopSection> part_top_outline(const TopPartRest& top, std::span<c
   return out;
 }
 
+Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double down) {
+  // The parts are those of the top resting all over its turn about the same corner: they are made from the end edge,
+  // the wall and the side round alone, the same for both.
+  const OverEdge& b = top.ball;
+  Vec3 out = top.foot - b.vertex;
+  out = out - b.plane * out.dot(b.plane);
+  out = out - top.dir * out.dot(top.dir);
+  if (!(out.length() > 0.0)) return std::unexpected(Error::failed("the end edge's foot lies on the pivot edge"));
+  const TopRest all{.ball = b, .foot = top.foot, .dir = top.dir, .e1 = b.plane, .e2 = out.unit(), .sweep = 0.0};
+  return top_piece_parts(all, back, down);
+}
+
 }  // namespace cadkernel::ops::blend

@@ -263,6 +263,12 @@ Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
 // closed valid body. The sentence says where it fails.
 Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol);
 
+// The same parts for a top resting over part of its turn (TopPartRest), whose fillet along the first face runs on the
+// wall up to the turn and whose fillet down the second face rests on the end edge: the prism along the top from
+// `back` behind the end edge's foot, that down the side from `down` below the top, and the side round. None as
+// there.
+Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double down);
+
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
 // end edge from the foot, where it pivots resting round the wall's corner (EndRest), to the top: the foot's piece
 // joined and the top left as the straight tools leave it, the fillets there cut short a radius and a half from the
