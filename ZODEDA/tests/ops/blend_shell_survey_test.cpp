@@ -6167,6 +6167,7 @@ TEST(EverydaySurvey, PartlyRestingTopsOutlined) {
 // and down the side less the side round (part_top_parts, top_piece_less_round), from a radius and a half back along
 // the top and down the side, hold every point about the corner between those planes that the brute-force rolling
 // ball fills, and a thin layer that clear balls take (a few hundredths of them at most): what the band is to carve.
+// They alone are refused by the piece's check.
 TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
   Rng points(0x9A27);
   const int checked = check_resting_walls(0x5EED0047 + 13, 3, [&](const Stand& st, double r, const RestingWall& w, int) {
@@ -6215,6 +6216,13 @@ TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
     }
     EXPECT_GT(clear_in, 0);
     EXPECT_LT(clear_in, in / 10);
+    // So the prisms less the side round are no piece for the corner, and the piece's check says so.
+    const std::array<std::pair<Vec3, Vec3>, 2> planes{std::pair{back, -out}, std::pair{down, -top->dir}};
+    const auto check = blend::check_part_top_piece(*top, *less, planes);
+    EXPECT_FALSE(check);
+    if (!check) {
+      EXPECT_NE(check.error().message().find("does not agree with the fill"), std::string::npos) << check.error().display();
+    }
     return true;
   });
   EXPECT_EQ(checked, 3);

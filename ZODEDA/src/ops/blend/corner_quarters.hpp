@@ -43,8 +43,9 @@ std::vector<std::pair<double, double>> quarter_kept(const Quarters& k, const Env
   return held_stretches(bounds, cells, KEPT_HALVINGS, KEPT_LEAST);
 }
 // How a piece agrees with quarter_filled at the centres of a grid of `cells` a side over its box, as
-// TopRest::check_fill tells it.
+// TopRest::check_fill tells it, and at the first `halton` points of a Halton sequence over that box.
 TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piece,
-                                      std::span<const std::pair<math::Vec3, math::Vec3>> within, int cells);
+                                      std::span<const std::pair<math::Vec3, math::Vec3>> within, int cells,
+                                      int halton);
 
 }  // namespace cadkernel::ops::blend

@@ -366,40 +366,44 @@ double TopRest::eaten_back(double reach, int sections, int across) const {
 }
 
 TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piece,
-                                      std::span<const std::pair<Vec3, Vec3>> within, int cells) {
+                                      std::span<const std::pair<Vec3, Vec3>> within, int cells, int halton) {
   TopRest::FillCheck out;
   if (cells < 1 || piece.faces.empty()) return out;
   const query::SolidIndex index =
       query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
   const math::BBox box = index.bbox;
   const double r = k.r, margin = FILL_MARGIN * r;
+  const auto look = [&](Vec3 p) {
+    if (std::any_of(within.begin(), within.end(), [&](const auto& q) { return !((p - q.first).dot(q.second) < -margin); }))
+      return;
+    if (k.plate(p) < margin || k.box(p) < margin) return;
+    const double c = quarter_clearance(k, p);
+    if (std::abs(c - r) < margin) return;
+    const topo::facepoly::Loc got = index.classify(p);
+    if (got == topo::facepoly::Loc::On) return;
+    const bool filled = !(c < r);
+    out.wrong += (got == topo::facepoly::Loc::In) != filled;
+    ++(filled ? out.filled : out.clear);
+  };
   const auto at = [&](int i, double lo, double hi) { return lo + (hi - lo) * (i + 0.5) / cells; };
   for (int i = 0; i < cells; ++i)
     for (int j = 0; j < cells; ++j)
-      for (int l = 0; l < cells; ++l) {
-        const Vec3 p{at(i, box.min.x, box.max.x), at(j, box.min.y, box.max.y), at(l, box.min.z, box.max.z)};
-        if (std::any_of(within.begin(), within.end(), [&](const auto& q) { return !((p - q.first).dot(q.second) < -margin); }))
-          continue;
-        if (k.plate(p) < margin || k.box(p) < margin) continue;
-        const double c = quarter_clearance(k, p);
-        if (std::abs(c - r) < margin) continue;
-        const topo::facepoly::Loc got = index.classify(p);
-        if (got == topo::facepoly::Loc::On) continue;
-        const bool filled = !(c < r);
-        out.wrong += (got == topo::facepoly::Loc::In) != filled;
-        ++(filled ? out.filled : out.clear);
-      }
+      for (int l = 0; l < cells; ++l)
+        look({at(i, box.min.x, box.max.x), at(j, box.min.y, box.max.y), at(l, box.min.z, box.max.z)});
+  const Vec3 d = box.max - box.min;
+  for (int i = 1; i <= halton; ++i)
+    look(box.min + Vec3{d.x * radical_inverse(i, 2), d.y * radical_inverse(i, 3), d.z * radical_inverse(i, 5)});
   return out;
 }
 
 TopRest::FillCheck TopRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
                                        int cells) const {
-  return quarter_check_fill(quarters(*this), piece, within, cells);
+  return quarter_check_fill(quarters(*this), piece, within, cells, 0);
 }
 
 TopRest::FillCheck TopPartRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
                                            int cells) const {
-  return quarter_check_fill(quarters(*this), piece, within, cells);
+  return quarter_check_fill(quarters(*this), piece, within, cells, 0);
 }
 
 Vec3 EndRest::corner_centre(double u) const {

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
 #include "corner_quarters.hpp"
 
@@ -23,6 +27,8 @@ namespace {
 constexpr double OUTLINE_APART = 0.02;
 // The share of a section by either contact taken as at the contact: the clear balls beyond go in to second order.
 constexpr double OUTLINE_CONTACT = 1e-3;
+// The points of a Halton sequence a piece is checked at besides check_fill's grid.
+constexpr int PIECE_HALTON = 16384;
 
 // How far p lies outside the round of radius r about the line through o along unit d.
 double off_line(Vec3 p, Vec3 o, Vec3 d, double r) {
@@ -78,6 +84,20 @@ Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double
   if (!(out.length() > 0.0)) return std::unexpected(Error::failed("the end edge's foot lies on the pivot edge"));
   const TopRest all{.ball = b, .foot = top.foot, .dir = top.dir, .e1 = b.plane, .e2 = out.unit(), .sweep = 0.0};
   return top_piece_parts(all, back, down);
+}
+
+Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& piece,
+                                  std::span<const std::pair<Vec3, Vec3>> within) {
+  const auto refused = [](std::string_view why) {
+    return std::unexpected(Error::failed(fmt::format("the partly resting top's piece: {}", why)));
+  };
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return refused(topo::validate::joined(problems));
+  const TopRest::FillCheck fill = quarter_check_fill(quarters(top), piece, within, 8, PIECE_HALTON);
+  if (!fill.agrees())
+    return refused(fmt::format("it does not agree with the fill at {} of {} points ({} of them filled)", fill.wrong,
+                               fill.filled + fill.clear, fill.filled));
+  return {};
 }
 
 }  // namespace cadkernel::ops::blend

@@ -269,6 +269,13 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
 // there.
 Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double down);
 
+// Whether a piece made for the corner of a top resting over part of its turn is right between the planes `within`
+// (a point and the outward normal: where the straight tools take over): a valid closed body that agrees with
+// TopPartRest::filled at the grid check_fill looks at and at 16384 points of a Halton sequence over its box, for the
+// layer clear balls take from the prisms there is thin. The sentence says where not, with the counts.
+Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& piece,
+                                  std::span<const std::pair<math::Vec3, math::Vec3>> within);
+
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
 // end edge from the foot, where it pivots resting round the wall's corner (EndRest), to the top: the foot's piece
 // joined and the top left as the straight tools leave it, the fillets there cut short a radius and a half from the
