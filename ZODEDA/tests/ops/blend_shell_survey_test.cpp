@@ -2898,6 +2898,25 @@ std::string outline_ends(const blend::TopPartRest& top) {
   return out.empty() ? "no ends inside" : out;
 }
 
+// Whether a partly resting top's piece is built: so far only the prisms less the side round are made, and checked as
+// the piece would be (check_part_top_piece, between the planes a radius and a half back along the top and down the
+// side); the sentence where they are refused is printed.
+std::string part_top_built(const blend::TopPartRest& top) {
+  const double r = top.ball.r;
+  const auto parts = blend::part_top_parts(top, 1.5 * r, 1.5 * r);
+  if (!parts) return "; piece not built, no prisms";
+  const auto less = blend::top_piece_less_round(*parts);
+  if (!less) return "; piece not built, no prisms";
+  Vec3 out = top.foot - top.ball.vertex;
+  out = (out - top.dir * out.dot(top.dir)).unit();
+  const std::array<std::pair<Vec3, Vec3>, 2> planes{std::pair{top.foot - out * (1.5 * r), -out},
+                                                    std::pair{top.foot - top.dir * (1.5 * r), -top.dir}};
+  const auto check = blend::check_part_top_piece(top, *less, planes);
+  if (check) return "; piece not built, the prisms alone checked right";
+  std::printf("    the prisms alone: %s\n", check.error().display().c_str());
+  return "; piece not built, the prisms alone refused";
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2910,8 +2929,8 @@ std::string outline_ends(const blend::TopPartRest& top) {
 // bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
 // the band of the pipe bounding the body is outlined by the crease and the seam (top_band); resting over part of the
 // turn, whether the pivot's piece over_edge_piece is built for it and, resting over the turn's last part, the outline
-// of what its pipe keeps (kept_outline) and what ends its stretches (outline_ends). The draws are tallied by what
-// their walls need.
+// of what its pipe keeps (kept_outline), what ends its stretches (outline_ends) and whether its piece is built
+// (part_top_built). The draws are tallied by what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   std::map<std::string, int> groups;
   int refused = 0;
@@ -2944,7 +2963,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
           const auto piece = blend::over_edge_piece(*rest, cadkernel::tol::LINEAR);
           top += piece ? ", pivot's piece built" : ", pivot's piece refused: " + piece.error().display();
           if (const auto part = top_part_rest(st, r, w))
-            top += ", kept " + kept_outline(*part, fmt::format("draw {} r{:.6g}", i, r)) + " ending on " + outline_ends(*part);
+            top += ", kept " + kept_outline(*part, fmt::format("draw {} r{:.6g}", i, r)) + " ending on " + outline_ends(*part) +
+                   part_top_built(*part);
           else if (rest->rest->second)
             top += ", not described";
         } else if (past(0.0) > 0 && past(ball->turn()) > 0) {
@@ -6166,8 +6186,8 @@ TEST(EverydaySurvey, PartlyRestingTopsOutlined) {
 // Seeded walls whose top rests on the upright edge over the turn's last part: the prisms of the fillets along the top
 // and down the side less the side round (part_top_parts, top_piece_less_round), from a radius and a half back along
 // the top and down the side, hold every point about the corner between those planes that the brute-force rolling
-// ball fills, and a thin layer that clear balls take (a few hundredths of them at most): what the band is to carve.
-// They alone are refused by the piece's check.
+// ball fills, and a thin layer that clear balls take (a few hundredths of them at most), all of it in balls over the
+// turn: what the band of their pipe is to carve. They alone are refused by the piece's check.
 TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
   Rng points(0x9A27);
   const int checked = check_resting_walls(0x5EED0047 + 13, 3, [&](const Stand& st, double r, const RestingWall& w, int) {
@@ -6212,7 +6232,13 @@ TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
       if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r) continue;
       if (index.classify(p) != Loc::In) continue;
       ++in;
-      if (!top->filled(p) && top->clearance(p) < r * (1 - 1e-3)) ++clear_in;
+      if (!top->filled(p) && top->clearance(p) < r * (1 - 1e-3)) {
+        ++clear_in;
+        // Taken by a ball over the turn: the band of its pipe carves the layer.
+        double near_turn = INFINITY;
+        for (int m = 0; m <= 1000; ++m) near_turn = std::min(near_turn, p.distance(top->ball.centre(top->ball.turn() * m / 1000.0)));
+        EXPECT_LT(near_turn, r) << p.debug();
+      }
     }
     EXPECT_GT(clear_in, 0);
     EXPECT_LT(clear_in, in / 10);
