@@ -2879,6 +2879,58 @@ std::string kept_outline(const blend::TopPartRest& top, const std::string& what)
   return out;
 }
 
+// What ends the kept stretches of a partly resting top's sections inside them (part_top_outline) over the turn, at
+// 39 sections: each kind met ("later" and "earlier" balls of the turn, the "side" round, the "top" round, "none") and
+// whether the ends pass from later balls to earlier ones (the pipe folding into itself; the turn where they first do
+// is printed).
+std::string outline_ends(const blend::TopPartRest& top) {
+  std::vector<double> at;
+  for (int k = 1; k < 40; ++k) at.push_back(k / 40.0);
+  std::array<bool, 5> met{};
+  std::optional<double> fold;
+  bool later = false;
+  for (const auto& section : blend::part_top_outline(top, at, 1e-6 * top.ball.r))
+    for (const auto& [a, b] : section.stretches)
+      for (const blend::PartTopEnd& end : {a, b}) {
+        if (end.contact) continue;
+        if (end.ball) {
+          const bool on_later = *end.ball > section.w;
+          met[on_later ? 0 : 1] = true;
+          if (on_later) later = true;
+          if (!on_later && later && !fold) fold = section.w;
+        }
+        met[2] = met[2] || end.side_round;
+        met[3] = met[3] || end.top_round;
+        met[4] = met[4] || (!end.ball && !end.side_round && !end.top_round);
+      }
+  std::string out;
+  constexpr std::array<const char*, 5> NAMES{"later", "earlier", "side", "top", "none"};
+  for (std::size_t k = 0; k < met.size(); ++k)
+    if (met[k]) out += (out.empty() ? "" : "/") + std::string(NAMES[k]);
+  if (fold) std::printf("    the ends pass to earlier balls by turn %.2f\n", *fold);
+  if (fold) out += ", folding";
+  return out.empty() ? "no ends inside" : out;
+}
+
+// Whether a partly resting top's piece is built: so far only the prisms less the side round are made, and checked as
+// the piece would be (check_part_top_piece, between the planes a radius and a half back along the top and down the
+// side); the sentence where they are refused is printed.
+std::string part_top_built(const blend::TopPartRest& top) {
+  const double r = top.ball.r;
+  const auto parts = blend::part_top_parts(top, 1.5 * r, 1.5 * r);
+  if (!parts) return "; piece not built, no prisms";
+  const auto less = blend::top_piece_less_round(*parts);
+  if (!less) return "; piece not built, no prisms";
+  Vec3 out = top.foot - top.ball.vertex;
+  out = (out - top.dir * out.dot(top.dir)).unit();
+  const std::array<std::pair<Vec3, Vec3>, 2> planes{std::pair{top.foot - out * (1.5 * r), -out},
+                                                    std::pair{top.foot - top.dir * (1.5 * r), -top.dir}};
+  const auto check = blend::check_part_top_piece(top, *less, planes);
+  if (check) return "; piece not built, the prisms alone checked right";
+  std::printf("    the prisms alone: %s\n", check.error().display().c_str());
+  return "; piece not built, the prisms alone refused";
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2891,7 +2943,8 @@ std::string kept_outline(const blend::TopPartRest& top, const std::string& what)
 // bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
 // the band of the pipe bounding the body is outlined by the crease and the seam (top_band); resting over part of the
 // turn, whether the pivot's piece over_edge_piece is built for it and, resting over the turn's last part, the outline
-// of what its pipe keeps (kept_outline). The draws are tallied by what their walls need.
+// of what its pipe keeps (kept_outline), what ends its stretches (outline_ends) and whether its piece is built
+// (part_top_built). The draws are tallied by what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   std::map<std::string, int> groups;
   int refused = 0;
@@ -2924,7 +2977,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
           const auto piece = blend::over_edge_piece(*rest, cadkernel::tol::LINEAR);
           top += piece ? ", pivot's piece built" : ", pivot's piece refused: " + piece.error().display();
           if (const auto part = top_part_rest(st, r, w))
-            top += ", kept " + kept_outline(*part, fmt::format("draw {} r{:.6g}", i, r));
+            top += ", kept " + kept_outline(*part, fmt::format("draw {} r{:.6g}", i, r)) + " ending on " + outline_ends(*part) +
+                   part_top_built(*part);
           else if (rest->rest->second)
             top += ", not described";
         } else if (past(0.0) > 0 && past(ball->turn()) > 0) {
@@ -6264,6 +6318,154 @@ std::pair<bool, double> in_stretches(const std::vector<std::pair<double, double>
     gap = std::min({gap, std::abs(t - t0), std::abs(t - t1)});
   }
   return {in, gap};
+}
+
+
+// Seeded walls whose top rests on the upright edge over the turn's last part: at sections from the fillet along the
+// top through the turn to the fillet down the side, every end of a kept stretch inside a section names what ends it,
+// and checked on the stand itself: the point lies a radius from the named ball (the fillets' rounds: the nearest
+// centre on their lines, a radius above the top and off the wall, a radius off the side and from the upright edge),
+// that ball is clear of the plate and the box, and a little further across, on the side the stretch does not keep, the
+// section lies inside it. Over the turn some stretch ends on a ball of the turn further on or further back (the pipe
+// folds into itself), and some on the side round.
+TEST(EverydaySurvey, PartlyRestingTopsOutlined) {
+  std::vector<double> at;
+  for (int k = -2; k <= 22; ++k) at.push_back(k < 0 ? 0.05 * k : k > 20 ? 1.0 + 0.05 * (k - 20) : k / 20.0);
+  int on_later = 0, on_earlier = 0, on_side = 0, ends = 0, unnamed = 0;
+  const int checked = check_resting_walls(0x5EED0047 + 13, 4, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_part_rest(st, r, w);
+    if (!top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const blend::OverEdge& b = top->ball;
+    // The lines the fillets' centres run on: along the top a radius above it and off the wall; down the side a radius
+    // off it and from the upright edge, the one of the two such a radius from the box.
+    const Vec3 along_top = Vec3{0, 0, 1}.cross(w.normal).unit();
+    const Vec3 top_line = Vec3{st.X, w.y, st.T + r} + w.normal * r;
+    const double across = std::sqrt(std::max(0.0, r * r - (st.X + r - w.end.x) * (st.X + r - w.end.x)));
+    const auto box_off = [&](double y) { return std::abs(st.tool_sdf({st.X + r, y, st.T - 0.5 * r}) - r); };
+    const Vec3 side_line{st.X + r, box_off(w.end.y + across) < box_off(w.end.y - across) ? w.end.y + across : w.end.y - across,
+                         0};
+    const auto nearest_on = [](Vec3 p, Vec3 o, Vec3 d) { return o + d * (p - o).dot(d); };
+    for (const auto& section : blend::part_top_outline(*top, at, 1e-6 * r)) {
+      for (std::size_t k = 0; k < section.stretches.size(); ++k)
+        for (const bool second : {false, true}) {
+          const blend::PartTopEnd& end = second ? section.stretches[k].second : section.stretches[k].first;
+          if (end.contact) continue;
+          ++ends;
+          SCOPED_TRACE(fmt::format("section {} at {}", section.w, end.t));
+          const bool named = end.top_round || end.side_round || end.ball;
+          // Over the turn every end is named.
+          if (section.w > 0.0 && section.w < 1.0) {
+            EXPECT_TRUE(named);
+          }
+          unnamed += !named;
+          const Vec3 p = top->envelope(section.w, end.t);
+          // The stretch keeps the side towards its other end: a little past this end the section is eaten.
+          const double next = second ? (k + 1 < section.stretches.size() ? section.stretches[k + 1].first.t : 1.0)
+                                     : (k > 0 ? section.stretches[k - 1].second.t : 0.0);
+          const Vec3 q = top->envelope(section.w, end.t + std::clamp(0.5 * (next - end.t), -2e-3, 2e-3));
+          std::vector<Vec3> centres;
+          if (end.top_round) centres.push_back(nearest_on(p, top_line, along_top));
+          if (end.side_round) centres.push_back(nearest_on(p, side_line, {0, 0, 1}));
+          if (end.ball) centres.push_back(b.centre(b.turn() * *end.ball));
+          for (const Vec3 c : centres) {
+            EXPECT_NEAR(p.distance(c), r, 1e-5 * r) << c.debug();
+            EXPECT_GE(std::min(st.plate_sdf(c), st.tool_sdf(c)), r * (1 - 1e-9)) << c.debug();
+          }
+          const bool eaten = std::any_of(centres.begin(), centres.end(), [&](Vec3 c) { return q.distance(c) < r; });
+          EXPECT_TRUE(eaten) << q.debug() << " ball " << end.ball.value_or(-1.0);
+          on_side += end.side_round;
+          if (end.ball && section.w > 0.0 && section.w < 1.0) (*end.ball > section.w ? on_later : on_earlier) += 1;
+        }
+    }
+    // A block about the corner between the planes is no piece for it: it holds every clear point the check looks at.
+    const Vec3 v{st.X, w.y, st.T}, c{w.end.x, w.end.y, st.T};
+    const auto block = prim::make_box({std::min(v.x, c.x) - r, std::min(v.y, c.y) - r, st.T - r},
+                                      {std::max(v.x, c.x) + r, std::max(v.y, c.y) + r, st.T + r});
+    const auto fill = top->check_fill(*block, {});
+    EXPECT_FALSE(fill.agrees());
+    EXPECT_GT(fill.filled, 0);
+    EXPECT_GT(fill.clear, 0);
+    EXPECT_EQ(fill.wrong, fill.clear);
+    return true;
+  });
+  EXPECT_EQ(checked, 4);
+  EXPECT_GT(ends, 20);
+  EXPECT_GT(on_later, 0);
+  EXPECT_GT(on_earlier, 0);
+  EXPECT_GT(on_side, 0);
+  std::printf("%d ends, %d named none\n", ends, unnamed);
+}
+
+// Seeded walls whose top rests on the upright edge over the turn's last part: the prisms of the fillets along the top
+// and down the side less the side round (part_top_parts, top_piece_less_round), from a radius and a half back along
+// the top and down the side, hold every point about the corner between those planes that the brute-force rolling
+// ball fills, and a thin layer that clear balls take (a few hundredths of them at most), all of it in balls over the
+// turn: what the band of their pipe is to carve. They alone are refused by the piece's check.
+TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
+  Rng points(0x9A27);
+  const int checked = check_resting_walls(0x5EED0047 + 13, 3, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_part_rest(st, r, w);
+    if (!top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto parts = blend::part_top_parts(*top, 1.5 * r, 1.5 * r);
+    EXPECT_TRUE(parts) << parts.error().display();
+    if (!parts) return true;
+    const auto less = blend::top_piece_less_round(*parts);
+    EXPECT_TRUE(less) << less.error().display();
+    if (!less) return true;
+    EXPECT_TRUE(cadkernel::topo::validate::check(*less, false).empty());
+    const auto index = cadkernel::query::SolidIndex::new_(*less);
+    const RollingBall rolling(st, r);
+    // Between the planes where the straight tools take over: 1.5 r back along the top from the end edge's foot and
+    // 1.5 r down the side.
+    Vec3 out = top->foot - top->ball.vertex;
+    out = Vec3{out.x, out.y, 0}.unit();
+    const Vec3 back = top->foot - out * (1.5 * r), down = top->foot - top->dir * (1.5 * r);
+    // Over the prisms' box grown by a fifth of a radius.
+    const Vec3 lo = index.bbox.min - Vec3{0.2, 0.2, 0.2} * r, hi = index.bbox.max + Vec3{0.2, 0.2, 0.2} * r;
+    int filled = 0;
+    for (int k = 0; k < 1500; ++k) {
+      const Vec3 p{random_uniform(points, lo.x, hi.x), random_uniform(points, lo.y, hi.y), random_uniform(points, lo.z, hi.z)};
+      if (!((p - back).dot(out) > 1e-3 * r) || !((p - down).dot(top->dir) > 1e-3 * r)) continue;
+      if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r) continue;
+      const Loc got = index.classify(p);
+      if (got == Loc::On) continue;
+      const auto want = rolling.inside(p);
+      if (!want || !*want) continue;
+      ++filled;
+      EXPECT_EQ(got, Loc::In) << p.debug();
+    }
+    EXPECT_GT(filled, 5);
+    // The layer the clear balls take from the prisms is thin, mostly too near the fill for the brute-force ball: there
+    // the fill of the bodies near the corner (TopPartRest::filled) tells, over more points.
+    int clear_in = 0, in = 0;
+    for (int k = 0; k < 8000; ++k) {
+      const Vec3 p{random_uniform(points, lo.x, hi.x), random_uniform(points, lo.y, hi.y), random_uniform(points, lo.z, hi.z)};
+      if (!((p - back).dot(out) > 1e-3 * r) || !((p - down).dot(top->dir) > 1e-3 * r)) continue;
+      if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r) continue;
+      if (index.classify(p) != Loc::In) continue;
+      ++in;
+      if (!top->filled(p) && top->clearance(p) < r * (1 - 1e-3)) {
+        ++clear_in;
+        // Taken by a ball over the turn: the band of its pipe carves the layer.
+        double near_turn = INFINITY;
+        for (int m = 0; m <= 1000; ++m) near_turn = std::min(near_turn, p.distance(top->ball.centre(top->ball.turn() * m / 1000.0)));
+        EXPECT_LT(near_turn, r) << p.debug();
+      }
+    }
+    EXPECT_GT(clear_in, 0);
+    EXPECT_LT(clear_in, in / 10);
+    // So the prisms less the side round are no piece for the corner, and the piece's check says so.
+    const std::array<std::pair<Vec3, Vec3>, 2> planes{std::pair{back, -out}, std::pair{down, -top->dir}};
+    const auto check = blend::check_part_top_piece(*top, *less, planes);
+    EXPECT_FALSE(check);
+    if (!check) {
+      EXPECT_NE(check.error().message().find("does not agree with the fill"), std::string::npos) << check.error().display();
+    }
+    return true;
+  });
+  EXPECT_EQ(checked, 3);
 }
 
 // Seeded walls whose top rests on the upright edge over the turn's last part: what TopPartRest::filled says at points

@@ -36,6 +36,13 @@ inline constexpr double KEPT_SLACK = 1e-9;
 inline constexpr int KEPT_HALVINGS = 48;
 inline constexpr double KEPT_LEAST = 1e-9;
 
+// The radical inverse of i in base b: the i-th point of a Halton sequence along that axis.
+inline double radical_inverse(int i, int b) {
+  double out = 0.0, f = 1.0 / b;
+  for (; i > 0; i /= b, f /= b) out += f * (i % b);
+  return out;
+}
+
 // The stretches [t0, t1] of [0, 1] where bounds(t) holds, in order, each longer than `least`: found from `cells` even
 // samples, each end refined by `halvings` halvings, so that a stretch shorter than a cell may be missed.
 template <class Bounds>

@@ -14,6 +14,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "common.hpp"
+#include "corner_quarters.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -207,16 +208,7 @@ constexpr double FILL_MARGIN = 1e-3;
 // How far outside the straight fillet's round, in radii, its section is looked at for clear balls eating into it.
 constexpr double EATEN_OFF = 1e-3;
 
-// The two bodies near the top's corner, each a quarter behind two square faces: the plate about the pivot edge
-// (x along `to`, z along `from` from the vertex) and the box about the end edge (u along the wall's normal, v
-// across the end edge away from the vertex, from its foot).
-struct Quarters {
-  Vec3 vertex, x, z, along, foot, u, v;
-  double r;
-  static double off(double a, double b) { return std::hypot(std::max(a, 0.0), std::max(b, 0.0)); }
-  double plate(Vec3 p) const { return off(x.dot(p - vertex), z.dot(p - vertex)); }
-  double box(Vec3 p) const { return off(u.dot(p - foot), v.dot(p - foot)); }
-};
+}  // namespace
 
 Quarters quarters(const OverEdge& b, Vec3 foot, Vec3 dir) {
   Vec3 g = foot - b.vertex;
@@ -224,7 +216,8 @@ Quarters quarters(const OverEdge& b, Vec3 foot, Vec3 dir) {
   g = g - dir * g.dot(dir);
   return {b.vertex, b.to, b.from, b.along, foot, b.plane, g.unit(), b.r};
 }
-Quarters quarters(const TopRest& top) { return quarters(top.ball, top.foot, top.dir); }
+
+namespace {
 
 // The places along `along` from q a radius from the box's quarter: where the line meets the grown quarter's
 // boundary (its two planes a radius out and the round about the end edge), at most two, one of them twice where it
@@ -252,7 +245,8 @@ int box_crossings(const Quarters& k, Vec3 q, std::array<double, 4>& at) {
   return n;
 }
 
-// How far p lies from the nearest centre of a ball clear of both quarters (TopRest::clearance).
+}  // namespace
+
 double quarter_clearance(const Quarters& k, Vec3 p) {
   const double r = k.r;
   const double slack = 1e-12 * (r + (p - k.vertex).length());
@@ -305,15 +299,6 @@ bool quarter_filled(const Quarters& k, Vec3 p) {
   return k.plate(p) > 0.0 && k.box(p) > 0.0 && !(quarter_clearance(k, p) < k.r);
 }
 
-// The stretches of a section (envelope(t), t across) that bound what the ball leaves filled: a point of the pipe lies
-// on its own ball; it bounds the filled body unless some clear centre lies nearer than a radius.
-template <class Envelope>
-std::vector<std::pair<double, double>> quarter_kept(const Quarters& k, const Envelope& envelope, int cells) {
-  const auto bounds = [&](double t) { return !(quarter_clearance(k, envelope(t)) < k.r * (1.0 - KEPT_SLACK)); };
-  return held_stretches(bounds, cells, KEPT_HALVINGS, KEPT_LEAST);
-}
-
-}  // namespace
 
 double TopRest::clearance(Vec3 p) const { return quarter_clearance(quarters(*this), p); }
 
@@ -357,12 +342,12 @@ Vec3 TopPartRest::envelope(double w, double t) const {
   return ball.envelope(ball.turn(), t) - dir * (w - 1.0);
 }
 
-double TopPartRest::clearance(Vec3 p) const { return quarter_clearance(quarters(ball, foot, dir), p); }
+double TopPartRest::clearance(Vec3 p) const { return quarter_clearance(quarters(*this), p); }
 
-bool TopPartRest::filled(Vec3 p) const { return quarter_filled(quarters(ball, foot, dir), p); }
+bool TopPartRest::filled(Vec3 p) const { return quarter_filled(quarters(*this), p); }
 
 std::vector<std::pair<double, double>> TopPartRest::kept(double w, int cells) const {
-  return quarter_kept(quarters(ball, foot, dir), [&](double t) { return envelope(w, t); }, cells);
+  return quarter_kept(quarters(*this), [&](double t) { return envelope(w, t); }, cells);
 }
 
 double TopRest::eaten_back(double reach, int sections, int across) const {
@@ -380,32 +365,45 @@ double TopRest::eaten_back(double reach, int sections, int across) const {
   return back;
 }
 
-TopRest::FillCheck TopRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
-                                       int cells) const {
-  FillCheck out;
+TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piece,
+                                      std::span<const std::pair<Vec3, Vec3>> within, int cells, int halton) {
+  TopRest::FillCheck out;
   if (cells < 1 || piece.faces.empty()) return out;
   const query::SolidIndex index =
       query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
   const math::BBox box = index.bbox;
-  const Quarters k = quarters(*this);
-  const double r = ball.r, margin = FILL_MARGIN * r;
+  const double r = k.r, margin = FILL_MARGIN * r;
+  const auto look = [&](Vec3 p) {
+    if (std::any_of(within.begin(), within.end(), [&](const auto& q) { return !((p - q.first).dot(q.second) < -margin); }))
+      return;
+    if (k.plate(p) < margin || k.box(p) < margin) return;
+    const double c = quarter_clearance(k, p);
+    if (std::abs(c - r) < margin) return;
+    const topo::facepoly::Loc got = index.classify(p);
+    if (got == topo::facepoly::Loc::On) return;
+    const bool filled = !(c < r);
+    out.wrong += (got == topo::facepoly::Loc::In) != filled;
+    ++(filled ? out.filled : out.clear);
+  };
   const auto at = [&](int i, double lo, double hi) { return lo + (hi - lo) * (i + 0.5) / cells; };
   for (int i = 0; i < cells; ++i)
     for (int j = 0; j < cells; ++j)
-      for (int l = 0; l < cells; ++l) {
-        const Vec3 p{at(i, box.min.x, box.max.x), at(j, box.min.y, box.max.y), at(l, box.min.z, box.max.z)};
-        if (std::any_of(within.begin(), within.end(), [&](const auto& q) { return !((p - q.first).dot(q.second) < -margin); }))
-          continue;
-        if (k.plate(p) < margin || k.box(p) < margin) continue;
-        const double c = clearance(p);
-        if (std::abs(c - r) < margin) continue;
-        const topo::facepoly::Loc got = index.classify(p);
-        if (got == topo::facepoly::Loc::On) continue;
-        const bool filled = !(c < r);
-        out.wrong += (got == topo::facepoly::Loc::In) != filled;
-        ++(filled ? out.filled : out.clear);
-      }
+      for (int l = 0; l < cells; ++l)
+        look({at(i, box.min.x, box.max.x), at(j, box.min.y, box.max.y), at(l, box.min.z, box.max.z)});
+  const Vec3 d = box.max - box.min;
+  for (int i = 1; i <= halton; ++i)
+    look(box.min + Vec3{d.x * radical_inverse(i, 2), d.y * radical_inverse(i, 3), d.z * radical_inverse(i, 5)});
   return out;
+}
+
+TopRest::FillCheck TopRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
+                                       int cells) const {
+  return quarter_check_fill(quarters(*this), piece, within, cells, 0);
+}
+
+TopRest::FillCheck TopPartRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
+                                           int cells) const {
+  return quarter_check_fill(quarters(*this), piece, within, cells, 0);
 }
 
 Vec3 EndRest::corner_centre(double u) const {

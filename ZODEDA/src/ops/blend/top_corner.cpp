@@ -684,13 +684,6 @@ std::optional<bool> fill_on_left(const TopRest& top, const topo::Face& face, con
 constexpr double TAKEN_MARGIN = 0.1, TAKEN_CLEAR = 1e-3;
 constexpr int TAKEN_POINTS = 4096;
 
-// The radical inverse of i in base b.
-double radical_inverse(int i, int b) {
-  double out = 0.0, f = 1.0 / b;
-  for (; i > 0; i /= b, f /= b) out += f * (i % b);
-  return out;
-}
-
 // Over points of a Halton sequence in the box that lie inside `less`: how many the clear balls take, how many the
 // piece leaves out, and at how many the two differ.
 struct Taken {

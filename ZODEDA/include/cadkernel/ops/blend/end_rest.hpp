@@ -163,11 +163,37 @@ struct TopPartRest {
   // The ball's section there (as centre(w)): t across from the contact on the wall or the end edge to the one on the
   // pivot edge's faces.
   math::Vec3 envelope(double w, double t) const;
-  // TopRest's clearance, filled and kept over these bodies and this path.
+  // TopRest's clearance, filled, kept and check_fill over these bodies and this path.
   double clearance(math::Vec3 p) const;
   bool filled(math::Vec3 p) const;
   std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
+  TopRest::FillCheck check_fill(const topo::Solid& piece, std::span<const std::pair<math::Vec3, math::Vec3>> within,
+                                int cells = 8) const;
 };
+
+// What ends a stretch of a section of a partly resting top's pipe that bounds the body (TopPartRest::kept), at t
+// across it: a contact of the ball (t within a thousandth of 0 or 1, where the clear balls beyond go in to second
+// order), or the clear balls it runs into there, each within the tolerance
+// asked for: the round of the fillet along the first face or of the fillet down the second face (each taken as a
+// whole cylinder about its centre line, and not named along that fillet, whose sections lie on it), and the ball of
+// the path (TopPartRest::centre's s, over the turn) a
+// fiftieth of the turn or more from the section's own, its centre a radius from the point.
+struct PartTopEnd {
+  double t = 0.0;
+  bool contact = false;
+  bool top_round = false;
+  bool side_round = false;
+  std::optional<double> ball;
+};
+// The section at w (as TopPartRest::envelope) and its kept stretches, each with what ends it at either side.
+struct PartTopSection {
+  double w = 0.0;
+  std::vector<std::pair<PartTopEnd, PartTopEnd>> stretches;
+};
+// The kept outline at the sections w in `at`, from `cells` samples across each; what ends each stretch is found
+// within tol.
+std::vector<PartTopSection> part_top_outline(const TopPartRest& top, std::span<const double> at, double tol,
+                                             int cells = 64);
 
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
 // corner square to the end edge), round the corner and pivoting on, up to the end section of the fillet along the
@@ -236,6 +262,19 @@ Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
 // than a hundred-thousandth), a rim along the edges of several faces cut where they end, sewn and checked to be a
 // closed valid body. The sentence says where it fails.
 Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol);
+
+// The same parts for a top resting over part of its turn (TopPartRest), whose fillet along the first face runs on the
+// wall up to the turn and whose fillet down the second face rests on the end edge: the prism along the top from
+// `back` behind the end edge's foot, that down the side from `down` below the top, and the side round. None as
+// there.
+Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double down);
+
+// Whether a piece made for the corner of a top resting over part of its turn is right between the planes `within`
+// (a point and the outward normal: where the straight tools take over): a valid closed body that agrees with
+// TopPartRest::filled at the grid check_fill looks at and at 16384 points of a Halton sequence over its box, for the
+// layer clear balls take from the prisms there is thin. The sentence says where not, with the counts.
+Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& piece,
+                                  std::span<const std::pair<math::Vec3, math::Vec3>> within);
 
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
 // end edge from the foot, where it pivots resting round the wall's corner (EndRest), to the top: the foot's piece

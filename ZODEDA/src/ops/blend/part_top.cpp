@@ -1,0 +1,103 @@
+// The top of a wall resting on the wall's end edge over part of its turn (TopPartRest): what bounds what its pipe
+// keeps.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/ops/blend/crease.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/topo/validate.hpp"
+#include "common.hpp"
+#include "corner_quarters.hpp"
+
+namespace cadkernel::ops::blend {
+
+using math::Vec3;
+
+namespace {
+
+// How near along the path, as a share of the turn, a ball may lie to the section's own and still be named as what a
+// stretch ends on.
+constexpr double OUTLINE_APART = 0.02;
+// The share of a section by either contact taken as at the contact: the clear balls beyond go in to second order.
+constexpr double OUTLINE_CONTACT = 1e-3;
+// The points of a Halton sequence a piece is checked at besides check_fill's grid.
+constexpr int PIECE_HALTON = 16384;
+
+// How far p lies outside the round of radius r about the line through o along unit d.
+double off_line(Vec3 p, Vec3 o, Vec3 d, double r) {
+  const Vec3 q = p - o;
+  return (q - d * q.dot(d)).length() - r;
+}
+
+PartTopEnd end_at(const TopPartRest& top, double w, double t, double tol) {
+  PartTopEnd out;
+  out.t = t;
+  if (t < OUTLINE_CONTACT || t > 1.0 - OUTLINE_CONTACT) {
+    out.contact = true;
+    return out;
+  }
+  const OverEdge& b = top.ball;
+  const double r = b.r, span = b.turn();
+  const Vec3 p = top.envelope(w, t);
+  // Along either fillet its own round holds the whole section.
+  out.top_round = w > 0.0 && std::abs(round_gap(b, false, p)) <= tol;
+  out.side_round = w < 1.0 && std::abs(off_line(p, b.centre(span), top.dir, r)) <= tol;
+  // The balls over the turn, but for those beside the section's own.
+  const auto off = [&](double s) { return std::abs(p.distance(b.centre(span * s)) - r); };
+  const double own = std::clamp(w, 0.0, 1.0);
+  std::pair<double, double> best{0.0, INFINITY};
+  for (const auto& [lo, hi] : {std::pair{0.0, own - OUTLINE_APART}, std::pair{own + OUTLINE_APART, 1.0}})
+    if (hi > lo)
+      if (const auto got = least_at(off, lo, hi); got.second < best.second) best = got;
+  if (best.second <= tol) out.ball = best.first;
+  return out;
+}
+
+}  // namespace
+
+std::vector<PartTopSection> part_top_outline(const TopPartRest& top, std::span<const double> at, double tol, int cells) {
+  const Quarters k = quarters(top);
+  std::vector<PartTopSection> out;
+  out.reserve(at.size());
+  for (const double w : at) {
+    PartTopSection& section = out.emplace_back(PartTopSection{.w = w, .stretches = {}});
+    for (const auto& [t0, t1] : quarter_kept(k, [&](double t) { return top.envelope(w, t); }, cells))
+      section.stretches.emplace_back(end_at(top, w, t0, tol), end_at(top, w, t1, tol));
+  }
+  return out;
+}
+
+Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double down) {
+  // The parts are those of the top resting all over its turn about the same corner: they are made from the end edge,
+  // the wall and the side round alone, the same for both.
+  const OverEdge& b = top.ball;
+  Vec3 out = top.foot - b.vertex;
+  out = out - b.plane * out.dot(b.plane);
+  out = out - top.dir * out.dot(top.dir);
+  if (!(out.length() > 0.0)) return std::unexpected(Error::failed("the end edge's foot lies on the pivot edge"));
+  const TopRest all{.ball = b, .foot = top.foot, .dir = top.dir, .e1 = b.plane, .e2 = out.unit(), .sweep = 0.0};
+  return top_piece_parts(all, back, down);
+}
+
+Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& piece,
+                                  std::span<const std::pair<Vec3, Vec3>> within) {
+  const auto refused = [](std::string_view why) {
+    return std::unexpected(Error::failed(fmt::format("the partly resting top's piece: {}", why)));
+  };
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return refused(topo::validate::joined(problems));
+  const TopRest::FillCheck fill = quarter_check_fill(quarters(top), piece, within, 8, PIECE_HALTON);
+  if (!fill.agrees())
+    return refused(fmt::format("it does not agree with the fill at {} of {} points ({} of them filled)", fill.wrong,
+                               fill.filled + fill.clear, fill.filled));
+  return {};
+}
+
+}  // namespace cadkernel::ops::blend
