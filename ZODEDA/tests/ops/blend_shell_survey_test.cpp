@@ -3712,7 +3712,9 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
 // crossed piece built or refused; without, how deep the sinking pipe dips into it between the arc's samples, whether
 // the pivot's pipe crosses later sections, and whether the first wall's fillet leaves the upright edge by more than
 // half the tolerance above the last edge contact); or the first section is crossed, named by the pipe that takes its
-// stretch by the edge contact, and whether the pivot's pipe crosses later sections.
+// stretch by the edge contact, and whether the pivot's pipe crosses later sections. Refusals where no corner on the
+// top rolls over the side are tallied apart: the turns round the tool's foot's leaning edges on the side whose ball
+// rolls over an end of that face, which no piece here holds, are most of them.
 TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
   using RollOver = blend::RollOver;
   using Stage = RollOver::Stage;
@@ -3721,10 +3723,13 @@ TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
   int refused = 0;
   for (const auto& [st, r] : side_draws()) {
     const auto rolls = side_rolls(st, r);
-    if (rolls.empty()) continue;
     const auto body = stand_filleted(st, r);
     if (body || body.error().message().find("where the ball would roll over its edge") == std::string::npos) continue;
     ++refused;
+    if (rolls.empty()) {
+      ++kinds["no corner on the top rolls over the side"];
+      continue;
+    }
     for (const RollOver& roll : rolls) {
       std::string kind;
       if (roll.sinking_dip_close()) {
@@ -4326,7 +4331,8 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionTheFilletsCrea
 // built, the chain is filleted, and never otherwise than the rolling ball leaves it. The round's crease lies on the
 // sinking arcs' sheet too, measured against the path's centred differences a ten-thousandth of a turn apart: the
 // kernel's measure once took the path's tangent from differences over a millionth of a sliver of the turn, lost it to
-// rounding by about the tolerance, found no fit of the crease, and refused the 2nd to 4th draws; the 4th is built.
+// rounding by about the tolerance, found no fit of the crease, and refused the 2nd to 4th, 6th and 7th draws there;
+// the 4th and 6th are built.
 const std::pair<Stand, double> DEEPER_NOTCHED[] = {
     {{43.079007118003062, 43.999020172605491, 10.557922488700545, 21.059197514516203, 12.152294888432223,
       5.679359084841666, 27.722580490981816, 1.3075421196511925, {39.681342083987474, 23.076751266727854}},
@@ -4419,7 +4425,7 @@ void expect_deeper_notched(std::size_t i, int& found) {
       }
     built += roll.notched_piece(0.25 * r, 1e-6, 1).has_value();
   }
-  // The 4th to 6th and 8th draws' sinking pipes loft clear of the fold.
+  // The 4th to 6th and 8th draws' sinking pipes loft clear of the fold; the others' pieces are not built.
   EXPECT_EQ(built > 0, i == 3 || i == 4 || i == 5 || i == 7);
   const auto body = stand_filleted(st, r);
   // A piece built where its faces' lofts keep clear of the fold is joined, and the body is checked whole.
