@@ -3780,7 +3780,9 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
 // crossed piece built or refused; without, how deep the sinking pipe dips into it between the arc's samples, whether
 // the pivot's pipe crosses later sections, and whether the first wall's fillet leaves the upright edge by more than
 // half the tolerance above the last edge contact); or the first section is crossed, named by the pipe that takes its
-// stretch by the edge contact, and whether the pivot's pipe crosses later sections.
+// stretch by the edge contact, and whether the pivot's pipe crosses later sections. Refusals where no corner on the
+// top rolls over the side are tallied apart: the turns round the tool's foot's leaning edges on the side whose ball
+// rolls over an end of that face, which no piece here holds, are most of them.
 TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
   using RollOver = blend::RollOver;
   using Stage = RollOver::Stage;
@@ -3789,10 +3791,13 @@ TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
   int refused = 0;
   for (const auto& [st, r] : side_draws()) {
     const auto rolls = side_rolls(st, r);
-    if (rolls.empty()) continue;
     const auto body = stand_filleted(st, r);
     if (body || body.error().message().find("where the ball would roll over its edge") == std::string::npos) continue;
     ++refused;
+    if (rolls.empty()) {
+      ++kinds["no corner on the top rolls over the side"];
+      continue;
+    }
     for (const RollOver& roll : rolls) {
       std::string kind;
       if (roll.sinking_dip_close()) {
@@ -4391,7 +4396,11 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionTheFilletsCrea
 // edges, a sweep, which take the round a thousandth of r towards the pinch) and the fillet's ends at the round's
 // corner. Where the sinking pipe's one face, lofted through its whole arcs, folds over across the dip, a point's
 // nearest place on it need not be its own: its piece is refused as invalid and the chain refused. Where a piece is
-// built, the chain is filleted, and never otherwise than the rolling ball leaves it.
+// built, the chain is filleted, and never otherwise than the rolling ball leaves it. The round's crease lies on the
+// sinking arcs' sheet too, measured against the path's centred differences a ten-thousandth of a turn apart: the
+// kernel's measure once took the path's tangent from differences over a millionth of a sliver of the turn, lost it to
+// rounding by about the tolerance, found no fit of the crease, and refused the 2nd to 4th, 6th and 7th draws there;
+// the 4th and 6th are built.
 const std::pair<Stand, double> DEEPER_NOTCHED[] = {
     {{43.079007118003062, 43.999020172605491, 10.557922488700545, 21.059197514516203, 12.152294888432223,
       5.679359084841666, 27.722580490981816, 1.3075421196511925, {39.681342083987474, 23.076751266727854}},
@@ -4418,6 +4427,21 @@ const std::pair<Stand, double> DEEPER_NOTCHED[] = {
       14.889210587739667, 32.3573434673715, 1.347817141153733, {47.022721619293179, 30.707497961276708}},
      2.2624968714789802}};
 
+// How far q lies off the sheet the arcs of the sinking balls sweep near the turn phi: a radius less its distance from
+// the centre where q lies square to the path, found by bisection on the centred differences of the path (steps of
+// 1e-4) within a hundredth of a turn of phi.
+double off_sinking_sheet(const blend::RollOver& roll, Vec3 q, double phi) {
+  const double h = 1e-4, lo = std::max(roll.sinks() + h, phi - 1e-2), hi = std::min(roll.turn() - h, phi + 1e-2);
+  const auto square = [&](double s) { return (q - roll.centre(s)).dot(roll.centre(s + h) - roll.centre(s - h)); };
+  double a = lo, b = hi;
+  if (!(square(a) * square(b) <= 0.0)) return INFINITY;
+  for (int k = 0; k < 200; ++k) {
+    const double m = 0.5 * (a + b);
+    (square(m) * square(a) > 0.0 ? a : b) = m;
+  }
+  return std::abs(q.distance(roll.centre(0.5 * (a + b))) - roll.r);
+}
+
 void expect_deeper_notched(std::size_t i, int& found) {
   const auto& [st, r] = DEEPER_NOTCHED[i];
   SCOPED_TRACE(st.text());
@@ -4432,9 +4456,22 @@ void expect_deeper_notched(std::size_t i, int& found) {
     // The round's crease, from the corner on the first section to the handover.
     const auto& crease = faces->round.creases.front().curve;
     const Vec3 axis = roll.vertex + roll.up * r;
+    for (const auto& point : faces->round.creases.front().points)
+      if (point.sb > roll.sinks() + 2e-4 && point.sb < roll.turn() - 2e-4) {
+        EXPECT_LT(off_sinking_sheet(roll, point.at, point.sb), 1e-8 * r);
+      }
     for (int k = 0; k <= 16; ++k) {
       const Vec3 q = crease.point(crease.t0() + (crease.t1() - crease.t0()) * k / 16);
       EXPECT_LT(rolling.held(q), 1e-6 * r) << k;
+      // Between the points it passes through, on the sheet to the tolerance.
+      double phi = roll.sinks();
+      for (int j = 0; j <= 4000; ++j) {
+        const double s = roll.sinks() + (roll.turn() - roll.sinks()) * j / 4000;
+        if (q.distance(roll.centre(s)) < q.distance(roll.centre(phi))) phi = s;
+      }
+      if (phi > roll.sinks() + 2e-2 && phi < roll.turn() - 2e-2) {
+        EXPECT_LT(off_sinking_sheet(roll, q, phi), 0.5e-6) << k;
+      }
       if (k % 8 != 4) continue;
       const Vec3 level = (q - axis) - roll.up * (q - axis).dot(roll.up), c = axis + level.unit() * r;
       const Vec3 along = roll.up.cross(level).cross(q - c).unit();
@@ -4456,6 +4493,8 @@ void expect_deeper_notched(std::size_t i, int& found) {
       }
     built += roll.notched_piece(0.25 * r, 1e-6, 1).has_value();
   }
+  // The 4th to 6th and 8th draws' sinking pipes loft clear of the fold; the others' pieces are not built.
+  EXPECT_EQ(built > 0, i == 3 || i == 4 || i == 5 || i == 7);
   const auto body = stand_filleted(st, r);
   // A piece built where its faces' lofts keep clear of the fold is joined, and the body is checked whole.
   EXPECT_TRUE(!built || body) << body.error().message();

@@ -1119,31 +1119,29 @@ std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) cons
 
 namespace {
 
-// How far q lies off the sheet the arcs of the balls about centre(s) over [lo, hi] sweep: the least distance from q to
-// the circle a radius about a centre in the plane square to the path there (its tangent by differences a millionth of
-// the span apart).
-template <class Centre>
-double sheet_gap(double r, const Centre& centre, Vec3 q, double lo, double hi) {
-  const double h = 1e-6 * (hi - lo);
+// How far q lies off the sheet the arcs of the sinking balls over [lo, hi] sweep: the least distance from q to the
+// circle a radius about a centre in the plane square to the path there (its exact tangent: a difference quotient over
+// a sliver of the span loses the tangent's direction to rounding by more than the tolerance far from the origin).
+double sheet_gap(const RollOver& ro, Vec3 q, double lo, double hi) {
   const auto off_circle = [&](double s) {
-    const Vec3 c = centre(s), t = (centre(s + h) - centre(s - h)).unit(), d = q - c;
+    const Vec3 c = ro.centre(s), t = ro.tangent(s).unit(), d = q - c;
     const double along = d.dot(t);
-    return std::hypot((d - t * along).length() - r, along);
+    return std::hypot((d - t * along).length() - ro.r, along);
   };
   return geom::intersect::golden_min(off_circle, lo, hi).second;
 }
 
 // A pipe lofted through the whole arcs of its balls from s0 to s1 (u along, v across the arc as `section` gives it),
 // sections at even steps, more of them until the loft lies within tol / 2 of the pipe between them: the nearest
-// centre between the sections beside a point, widened by half their gap, at a radius; or, `on_sheet`, of the sheet
-// the arcs sweep (sheet_gap), where the path bends tighter than the radius and away from where the sheet bounds the
-// body its arcs lie inside the balls beside them.
+// centre between the sections beside a point, widened by half their gap, at a radius; or, given `sheet` (the pipe
+// being that ball's sinking one), of the sheet the arcs sweep (sheet_gap), where the path bends tighter than the
+// radius and away from where the sheet bounds the body its arcs lie inside the balls beside them.
 //
 // Lofted until `off` (how far given points lie off the loft) is within tol / 2 as well.
 template <class Centre, class Section, class Off>
 std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe_through(double r, double s0, double s1, double tol,
                                                                      const Centre& centre, const Section& section,
-                                                                     bool on_sheet, const Off& off) {
+                                                                     const RollOver* sheet, const Off& off) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
@@ -1168,7 +1166,7 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe_through(double r, d
         for (int j = 0; j <= KEPT_CHECKS; ++j) {
           const Vec3 q = surface.eval(u, static_cast<double>(j) / KEPT_CHECKS);
           const double lo = std::max(s0, at[i] - pad), hi = std::min(s1, at[i + 1] + pad);
-          worst = std::max(worst, on_sheet ? sheet_gap(r, centre, q, lo, hi)
+          worst = std::max(worst, sheet ? sheet_gap(*sheet, q, lo, hi)
                                                : std::abs(geom::intersect::golden_min(
                                                               [&](double a) { return centre(a).distance(q); }, lo, hi)
                                                               .second -
@@ -1183,8 +1181,8 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe_through(double r, d
 
 template <class Centre, class Section>
 std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0, double s1, double tol, const Centre& centre,
-                                                             const Section& section, bool on_sheet = false) {
-  return whole_pipe_through(r, s0, s1, tol, centre, section, on_sheet,
+                                                             const Section& section, const RollOver* sheet = nullptr) {
+  return whole_pipe_through(r, s0, s1, tol, centre, section, sheet,
                             [](const geom::nurbs::surface::NurbsSurface&) { return 0.0; });
 }
 
@@ -2111,8 +2109,7 @@ std::optional<RollOver::NotchedFaces> deep_notched_faces(const RollOver& ro, dou
     for (int i = 0; i <= CREASE_CHECKS; ++i) {
       const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / CREASE_CHECKS);
       const double phi = least_at([&](double s) { return q.distance(ro.centre(s)); }, handover, span).first;
-      worst = std::max(worst, sheet_gap(r, [&](double s) { return ro.centre(s); }, q, std::max(handover, phi - SHEET_NEAR),
-                                        std::min(span, phi + SHEET_NEAR)));
+      worst = std::max(worst, sheet_gap(ro, q, std::max(handover, phi - SHEET_NEAR), std::min(span, phi + SHEET_NEAR)));
     }
     return worst;
   };
@@ -2169,7 +2166,7 @@ std::optional<RollOver::NotchedFaces> deep_notched_faces(const RollOver& ro, dou
   };
   const auto pipe = whole_pipe_through(
       r, handover, span, tol, [&](double phi) { return ro.centre(phi); },
-      [&](double phi) { return ball_arc(ro.centre(phi), ro.edge_contact(phi), ro.plane_contact(phi), r); }, true,
+      [&](double phi) { return ball_arc(ro.centre(phi), ro.edge_contact(phi), ro.plane_contact(phi), r); }, &ro,
       off_creases);
   if (!pipe) return std::nullopt;
   const auto at = [&](double phi, double t) { return ro.arc(Stage::sinking, phi, t); };
@@ -2231,7 +2228,7 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
   const auto pipe = whole_pipe(
       r, handover, span, tol, [&](double phi) { return centre(phi); },
       [&](double phi) { return ball_arc(centre(phi), edge_contact(phi), arc(Stage::sinking, phi, across), r); },
-      true);
+      this);
   if (!pipe) return std::nullopt;
   std::vector<Piece> edge_loop{segment(edge_contact(handover), edge_contact(span)), sinking_section(*this, span, 0.0, x),
                                backwards(whole_curve(head_fit.curve)), backwards(whole_curve(notch->first))};
