@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/ops/blend/gap_foot.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "common.hpp"
@@ -66,13 +67,10 @@ std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 cor
   const bool onto_pivot = h > r;
   double to_corner = reach;
   if (!onto_pivot) {
-    const Vec3 run = -face;
-    const double rise = ball.plane.dot(run);
-    if (!(rise > SQUARE)) return std::nullopt;
-    to_corner = h / rise;
-    const Vec3 foot = corner - run * to_corner;
-    on = second ? OverEdge::new_(foot, ball.plane, other, ball.along, r) : OverEdge::new_(foot, ball.plane, ball.along, other, r);
-    if (!on || !(on->along.dot(run) > 1.0 - SQUARE)) return std::nullopt;
+    auto beyond = beyond_edge_ball(ball, second, corner);
+    if (!beyond) return std::nullopt;
+    on = std::move(beyond->ball);
+    to_corner = beyond->to_corner;
   }
   // Where its edge contact comes onto that edge: off it (past the corner on the pivot edge, short of it on the
   // other) at the ended face's end of the turn, on it over the rest, the sign changing once.
