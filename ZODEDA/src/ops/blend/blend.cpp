@@ -575,7 +575,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
     }
     if (found->foot || found->gap || found->top) {
       out.push_back(found->foot  ? foot_stop(*found->foot, second == found->foot->second, found->raise)
-                    : found->gap ? gap_stop(*found->gap, second == found->gap->second)
+                    : found->gap ? gap_stop(*found->gap, second == found->gap->end.second)
                                  : top_stop(*found->top, !second));
       replaced.emplace_back(c.at, c.normal);
       continue;

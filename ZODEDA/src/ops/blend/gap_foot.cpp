@@ -46,16 +46,22 @@ std::optional<BeyondEdge> beyond_edge_ball(const OverEdge& ball, bool second, Ve
   return BeyondEdge{std::move(*on), to_corner};
 }
 
-std::optional<GapFoot> GapFoot::new_(const OverEdge& ball, bool second, Vec3 corner, Vec3 dir) {
-  if (ball.round || ball.rest || !(dir.length() > 0.0)) return std::nullopt;
+std::optional<EndEdge> end_edge(const OverEdge& ball, bool second, Vec3 corner, Vec3 dir) {
+  if (!(dir.length() > 0.0)) return std::nullopt;
   const Vec3 d = dir.unit();
   const Vec3 face = second ? ball.to : ball.from, other = second ? ball.from : ball.to;
-  const double r = ball.r;
-  // The end edge along the wall, in the ended face, opposite the other face's normal.
   if (std::abs(d.dot(ball.plane)) > GAP_SQUARE || std::abs(d.dot(face)) > GAP_SQUARE || d.dot(other) > -1.0 + GAP_SQUARE)
     return std::nullopt;
   const double reach = (corner - ball.vertex).dot(ball.along);
   if (!(reach > tol::LINEAR) || (corner - ball.vertex - ball.along * reach).length() > tol::LINEAR) return std::nullopt;
+  return EndEdge{.second = second, .corner = corner, .dir = d, .reach = reach};
+}
+
+std::optional<GapFoot> GapFoot::new_(const OverEdge& ball, bool second, Vec3 corner, Vec3 dir) {
+  if (ball.round || ball.rest) return std::nullopt;
+  auto end = end_edge(ball, second, corner, dir);
+  if (!end) return std::nullopt;
+  const double r = ball.r;
   // The round touches the face beyond r (1 - n · a) over the wall, past the end edge where the corner stands lower.
   const double h = ball.plane.dot(corner - ball.vertex);
   if (!(h < r * (1.0 - ball.plane.dot(ball.along)) - tol::LINEAR)) return std::nullopt;
@@ -67,8 +73,7 @@ std::optional<GapFoot> GapFoot::new_(const OverEdge& ball, bool second, Vec3 cor
   for (int i = 0; i <= GAP_SAMPLES; ++i)
     if (!((on.edge_contact(span * i / GAP_SAMPLES) - on.vertex).dot(on.along) > beyond->to_corner + tol::LINEAR))
       return std::nullopt;
-  return GapFoot{.ball = ball, .pivot = std::move(beyond->ball), .second = second, .corner = corner, .dir = d,
-                 .reach = reach};
+  return GapFoot{.ball = ball, .pivot = std::move(beyond->ball), .end = *end};
 }
 
 Result<topo::Solid> gap_foot_piece(const GapFoot& foot, std::span<const std::pair<Vec3, Vec3>> wall_ends, double tol,

@@ -57,10 +57,11 @@ bool convex_at(const query::SolidIndex& given, const OverEdge& ball, double alon
 namespace {
 
 // The nearest corner of the faces at the ball's vertex along its pivot edge where make(second, corner, end edge)
-// describes the ball (an optional of something with a reach).
+// describes the ball.
 template <class Make>
 auto nearest_corner(const query::SolidIndex& given, const OverEdge& ball, const Make& make) {
   decltype(make(false, Vec3{}, Vec3{})) best;
+  double nearest = INFINITY;
   if (ball.round || ball.rest) return best;
   const topo::Solid& solid = *given.solid;
   for (const bool second : {false, true})
@@ -69,8 +70,11 @@ auto nearest_corner(const query::SolidIndex& given, const OverEdge& ball, const 
         for (const auto& [corner, far] : {std::pair{a, b}, std::pair{b, a}}) {
           const double reach = (corner - ball.vertex).dot(ball.along);
           if (!(reach > tol::LINEAR) || (corner - ball.vertex - ball.along * reach).length() > tol::LINEAR) continue;
-          if (best && !(reach < best->reach)) continue;
-          if (auto found = make(second, corner, far - corner)) best = std::move(found);
+          if (!(reach < nearest)) continue;
+          if (auto found = make(second, corner, far - corner)) {
+            best = std::move(found);
+            nearest = reach;
+          }
         }
       });
     });
@@ -79,15 +83,15 @@ auto nearest_corner(const query::SolidIndex& given, const OverEdge& ball, const 
 
 // The face beyond the gap foot's corner has the edge its pivot runs over, from the corner past the furthest contact.
 bool beyond_edge_there(const query::SolidIndex& given, const GapFoot& gap) {
-  const Vec3 run = -(gap.second ? gap.ball.to : gap.ball.from);
+  const Vec3 run = -(gap.end.second ? gap.ball.to : gap.ball.from);
   double furthest = 0.0;
   for (const double a : {0.0, gap.pivot.turn()})
-    furthest = std::max(furthest, (gap.pivot.edge_contact(a) - gap.corner).dot(run));
+    furthest = std::max(furthest, (gap.pivot.edge_contact(a) - gap.end.corner).dot(run));
   bool there = false;
-  plane_faces_at(given, gap.corner, gap.ball.along, [&](const topo::Face& face) {
+  plane_faces_at(given, gap.end.corner, gap.ball.along, [&](const topo::Face& face) {
     straight_edges(*given.solid, face, [&](std::size_t, Vec3 a, Vec3 b, bool) {
       for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}})
-        there = there || (from.distance(gap.corner) < tol::LINEAR && (to - from).unit().dot(run) > 1.0 - tol::LINEAR &&
+        there = there || (from.distance(gap.end.corner) < tol::LINEAR && (to - from).unit().dot(run) > 1.0 - tol::LINEAR &&
                           (to - from).dot(run) > furthest);
     });
   });
@@ -159,8 +163,8 @@ FlushCut foot_stop(const EndRest& foot, bool resting, double raise) {
 }
 
 FlushCut gap_stop(const GapFoot& gap, bool resting) {
-  FlushCut stop = resting ? FlushCut{gap.pivot.centre(gap.round_end()), -gap.pivot.run(gap.second)}
-                          : FlushCut{gap.pivot.centre(gap.far_end()), -gap.pivot.run(!gap.second)};
+  FlushCut stop = resting ? FlushCut{gap.pivot.centre(gap.round_end()), -gap.pivot.run(gap.end.second)}
+                          : FlushCut{gap.pivot.centre(gap.far_end()), -gap.pivot.run(!gap.end.second)};
   stop.section = true;
   stop.rests = resting;
   return stop;
@@ -195,7 +199,7 @@ RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
     return out;
   }
   if (auto gap = gap_foot_at(given, ball)) {
-    if (convex_at(given, ball, 0.5 * gap->reach)) out.gap = std::move(gap);
+    if (convex_at(given, ball, 0.5 * gap->end.reach)) out.gap = std::move(gap);
     return out;
   }
   auto top = top_at(given, ball);

@@ -35,27 +35,34 @@ struct BeyondEdge {
 };
 std::optional<BeyondEdge> beyond_edge_ball(const OverEdge& ball, bool second, math::Vec3 corner);
 
+// Where a face of the ball's pivot edge ends at a corner along that edge in a straight edge, as EndRest takes it: the
+// ended face is `to`'s when second (else `from`'s), the end edge runs in it square to the wall opposite the other
+// face's normal, from the corner a distance `reach` along the pivot edge from the vertex; `dir` its unit direction.
+struct EndEdge {
+  bool second = false;
+  math::Vec3 corner;
+  math::Vec3 dir;
+  double reach = 0.0;
+};
+// None where the edge from corner along dir is not so.
+std::optional<EndEdge> end_edge(const OverEdge& ball, bool second, math::Vec3 corner, math::Vec3 dir);
+
 struct GapFoot {
   // The plain ball over the pivot edge, and the one pivoting over the face beyond's edge.
   OverEdge ball;
   OverEdge pivot;
-  // The face that ends is `to`'s (else `from`'s).
-  bool second = false;
-  // The corner, a distance `reach` along the pivot edge from the vertex, and the end edge's unit direction from it.
-  math::Vec3 corner;
-  math::Vec3 dir;
-  double reach = 0.0;
+  EndEdge end;
 
-  // None where the plain ball is round or already rests, the end edge is not as for EndRest, the corner stands as
+  // None where the plain ball is round or already rests, the end edge is not as above, the corner stands as
   // high over the wall as the ball rolling along it reaches on the face beyond or higher (there the ball rests on the
   // end edge: EndRest), or over the face beyond's edge the pivot folds or its contact comes short of the corner.
   static std::optional<GapFoot> new_(const OverEdge& ball, bool second, math::Vec3 corner, math::Vec3 dir);
 
   // The turn of `pivot` where the round meets it, at the corner's level, and where the far fillet starts.
-  double round_end() const { return second ? pivot.turn() : 0.0; }
-  double far_end() const { return second ? 0.0 : pivot.turn(); }
+  double round_end() const { return end.second ? pivot.turn() : 0.0; }
+  double far_end() const { return end.second ? 0.0 : pivot.turn(); }
   // The round's centre at distance s along the end edge from the corner's level.
-  math::Vec3 round_centre(double s) const { return pivot.centre(round_end()) + dir * s; }
+  math::Vec3 round_centre(double s) const { return pivot.centre(round_end()) + end.dir * s; }
   // Its contacts there on the wall and on the face beyond.
   math::Vec3 round_wall_contact(double s) const { return round_centre(s) - ball.plane * ball.r; }
   math::Vec3 round_beyond_contact(double s) const { return round_centre(s) - ball.along * ball.r; }
