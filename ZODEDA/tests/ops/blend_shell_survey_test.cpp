@@ -6885,21 +6885,21 @@ TEST(EverydaySurvey, RaisedFeetJoinedAgreeWithTheRollingBallUnderTheTops) {
 // ---- the ball rolling down the side to a wall's foot, by brute force ----
 
 // The ball rolling down the plate's side beside a wall crossing it, met from the wall's outward side: at height z the
-// centre r off the side (x = X + r) first at r from the box coming in along y from 6r out on the wall's side
-// (marched, then halved to the bit); none where it meets nothing, or where it starts inside.
+// centre r off the side (at x, by default X + r) first at r from the box coming in along y from 6r out on the wall's
+// side (marched, then halved to the bit); none where it meets nothing, or where it starts inside.
 struct SideMeet {
   bool starts_inside = false;
   std::optional<Vec3> centre;
 };
-SideMeet met_down_the_side(const Stand& st, double r, const RestingWall& w, double z) {
-  const double sy = w.normal.y > 0 ? 1.0 : -1.0;
-  const auto f = [&](double y) { return st.tool_sdf({st.X + r, y, z}) - r; };
+SideMeet met_down_the_side(const Stand& st, double r, const RestingWall& w, double z, std::optional<double> at = {}) {
+  const double sy = w.normal.y > 0 ? 1.0 : -1.0, x = at.value_or(st.X + r);
+  const auto f = [&](double y) { return st.tool_sdf({x, y, z}) - r; };
   double a = w.y + sy * 6 * r, b = a;
   if (!(f(a) > 0)) return {true, std::nullopt};
   for (int m = 0; m < 1200 && f(b) > 0; ++m) a = b, b -= sy * r / 100;
   if (f(b) > 0) return {};
   for (int m = 0; m < 60; ++m) (f(0.5 * (a + b)) > 0 ? a : b) = 0.5 * (a + b);
-  return {false, Vec3{st.X + r, a, z}};
+  return {false, Vec3{x, a, z}};
 }
 // At each height from 2r above the box's bottom to r below it, that centre and what it touches (touched, within a
 // millionth of r), with whether the box's contact faces as the wall or across it. Each change of contacts with the
@@ -6997,6 +6997,49 @@ TEST(EverydaySurvey, GapFeetFollowTheBallRolledDownTheSide) {
   }
   EXPECT_EQ(gaps, 8);
   EXPECT_EQ(near, 0);
+}
+
+// The first 3 gap walls of the family's seed at the top: the ball over the plate's top edge, its centre a radius from
+// that edge at each of 200 angles from the top down to the side, first at r from the box coming in along y from the
+// wall's outward side (met_down_the_side), and what it touches in turn (touched, within a millionth of r). From the
+// top it rests on the upright edge, and part way over the turn it comes onto the other wall, which it holds down the
+// side: the top is not the one resting on the edge all over the turn (TopRest, not described).
+TEST(EverydaySurvey, GapWallsTopsComeOffTheUprightEdgeOntoTheOtherWallOverTheTurn) {
+  Rng rng(0x5EED0047 + 13);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 400 && seen.size() < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      EXPECT_FALSE(top_rest(st, r, w).has_value()) << "draw " << i;
+      std::string out, last;
+      for (int k = 0; k < 200; ++k) {
+        const double a = 0.5 * PI * (1 - (k + 0.5) / 200);
+        const SideMeet met = met_down_the_side(st, r, w, st.T + r * std::sin(a), st.X + r * std::cos(a));
+        const std::string t = met.centre ? touched(st, *met.centre, r, 1e-6 * r) : met.starts_inside ? "inside" : "none";
+        if (t != last) out += fmt::format("{}{} from {:.3f}", out.empty() ? "" : "; ", t, a);
+        last = t;
+      }
+      seen.push_back(fmt::format("draw {}: {}", i, out));
+    }
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  // Each: the upright edge (the tool's two axes) from the first angle, then the other wall (one axis) from an angle
+  // inside the turn.
+  for (const std::string& s : seen) {
+    std::printf("%s\n", s.c_str());
+    const auto first = s.find(": plate x+z+ & tool "), second = s.find("; plate x+z+ & tool ");
+    ASSERT_NE(first, std::string::npos) << s;
+    ASSERT_NE(second, std::string::npos) << s;
+    EXPECT_EQ(s.substr(first + 20, 15), s.substr(first + 20, 4) + " from 1.567") << s;
+    EXPECT_EQ(s.find(";", second + 1), std::string::npos) << s;
+    const std::string across = s.substr(second + 20);
+    EXPECT_EQ(across.substr(2, 6), " from ") << s;
+    const double from = std::stod(across.substr(8));
+    EXPECT_GT(from, 0.1) << s;
+    EXPECT_LT(from, 1.5) << s;
+  }
 }
 
 // The first 8 gap feet of the family's seed: each piece built within the plate's side (gap_foot_piece), valid, and
