@@ -2768,8 +2768,8 @@ FootMisses piece_misses(const Stand& st, double r, Vec3 CF, Vec3 dF, const Solid
   }
   return out;
 }
-FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n,
-                             Rng& rng, double raise = 0.0) {
+FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n, Rng& rng,
+                             double raise = 0.0) {
   return piece_misses(st, r, rest.pivot.centre(rest.pivot.turn()), rest.pivot.run(true), piece, n, rng, raise);
 }
 
@@ -2916,9 +2916,9 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
         foot = piece ? "foot gap, piece built" : "foot gap, piece refused: " + piece.error().display();
         Rng points(static_cast<std::uint64_t>(i));
         if (piece)
-          if (const int wrong = piece_misses(st, r, gap->pivot.centre(gap->far_end()), gap->pivot.run(true), *piece, 300,
-                                             points)
-                                    .wrong)
+          if (const int wrong =
+                  piece_misses(st, r, gap->pivot.centre(gap->far_end()), gap->pivot.run(true), *piece, 300, points)
+                      .wrong)
             foot += fmt::format(" but {} points disagree", wrong);
       }
       std::string top = "top -";
@@ -5973,12 +5973,12 @@ FootJoin foot_join(const Stand& st, double r) {
     const auto gap = rest ? std::nullopt : gap_rest(st, r, w);
     const auto gapped = gap ? blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR)
                             : std::unexpected(cadkernel::Error::failed("no gap"));
-    const char* cause = !rest && gapped ? "gap built"
-                        : !rest && gap  ? "gap reaches below the plate"
-                        : !rest         ? "not described"
-                        : raised        ? "raised"
-                        : creased  ? "creased, not raised"
-                        : piece    ? "built"
+    const char* cause = !rest && gapped                                            ? "gap built"
+                        : !rest && gap                                             ? "gap reaches below the plate"
+                        : !rest                                                    ? "not described"
+                        : raised                                                   ? "raised"
+                        : creased                                                  ? "creased, not raised"
+                        : piece                                                    ? "built"
                         : piece.error().message().find(RISES) != std::string::npos ? "rises above the corner"
                                                                                    : "reaches below the plate";
     out.built = out.built && (std::string_view(cause) == "built" || std::string_view(cause) == "raised" ||
@@ -6236,18 +6236,18 @@ void for_resting_feet(int count, const Each& each) {
 // Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
 // keeps its piece from being built, the piece's own refusal by its sentence: the pivot not described as resting round
 // the corner (where the ball meets the box's other wall first, the gap foot's piece by gap_foot_piece), its pipe
-// creased with the resting fillet's round, or the piece refused by end_rest_piece within the plate's side. The piece is refused for its pipes rising above the corner's level just where the ball's envelope
-// round the corner and over the pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124
-// the ball's section as it leaves the corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it).
-// Each creased foot by where its crease lies, which is what its piece needs: on all 26 the crease leaves the resting
-// fillet's end arc at the corner's level short of the corner (a third to 0.96 across), runs down through the whole
-// pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
-// the corner itself. Round the corner every section passes through the point where the hub's axis meets the end
-// circle again, and the crease stays there; over the pivot its tip rises above the corner's level on every one, where
-// the pivot's balls clear part of what the resting fillet's tool fills (as the test of creased feet rising above the
-// corner's level checks against the rolling ball), so that no piece under that level, the pipes notched along the
-// crease, is right. The piece raised past the crease is built on 20 of them and refused on 6, whose ball's contacts
-// reach below the plate's bottom.
+// creased with the resting fillet's round, or the piece refused by end_rest_piece within the plate's side. The piece is
+// refused for its pipes rising above the corner's level just where the ball's envelope round the corner and over the
+// pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124 the ball's section as it leaves the
+// corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it). Each creased foot by where its crease lies,
+// which is what its piece needs: on all 26 the crease leaves the resting fillet's end arc at the corner's level short
+// of the corner (a third to 0.96 across), runs down through the whole pipe round the corner and on over the pivot (a
+// fiftieth to two fifths of the rest of its turn), and comes back to the corner itself. Round the corner every section
+// passes through the point where the hub's axis meets the end circle again, and the crease stays there; over the pivot
+// its tip rises above the corner's level on every one, where the pivot's balls clear part of what the resting fillet's
+// tool fills (as the test of creased feet rising above the corner's level checks against the rolling ball), so that no
+// piece under that level, the pipes notched along the crease, is right. The piece raised past the crease is built on 20
+// of them and refused on 6, whose ball's contacts reach below the plate's bottom.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   std::map<std::string, int> tally, creased, raised;
   std::string risen;
@@ -7017,7 +7017,9 @@ TEST(EverydaySurvey, GapWallsTopsComeOffTheUprightEdgeOntoTheOtherWallOverTheTur
       for (int k = 0; k < 200; ++k) {
         const double a = 0.5 * PI * (1 - (k + 0.5) / 200);
         const SideMeet met = met_down_the_side(st, r, w, st.T + r * std::sin(a), st.X + r * std::cos(a));
-        const std::string t = met.centre ? touched(st, *met.centre, r, 1e-6 * r) : met.starts_inside ? "inside" : "none";
+        const std::string t = met.centre          ? touched(st, *met.centre, r, 1e-6 * r)
+                              : met.starts_inside ? "inside"
+                                                  : "none";
         if (t != last) out += fmt::format("{}{} from {:.3f}", out.empty() ? "" : "; ", t, a);
         last = t;
       }
@@ -7109,8 +7111,9 @@ TEST(EverydaySurvey, GapFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
       const auto rest = foot_rest(st, r, w);
       const auto gap = gap_rest(st, r, w);
       gapped = gapped || gap.has_value();
-      built = built && (rest ? !blend::crease(*rest, 9) && blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
-                        : gap && blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR));
+      built = built &&
+              (rest ? !blend::crease(*rest, 9) && blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
+                    : gap && blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR));
     }
     if (!gapped || !built) continue;
     const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
@@ -7136,7 +7139,8 @@ TEST(EverydaySurvey, GapFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
       }
     const auto whole = stand_filleted(st, r);
     ASSERT_FALSE(whole);
-    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos) << whole.error().message();
+    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos)
+        << whole.error().message();
   }
   EXPECT_EQ(checked, 3);
 }

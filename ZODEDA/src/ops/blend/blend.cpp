@@ -952,7 +952,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
           std::vector<Pivot*> walls;
           for (Pivot& p : pivots)
             if ((p.foot || p.gap || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
-                                      p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
+                                               p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
               walls.push_back(&p);
           const bool topped = std::any_of(walls.begin(), walls.end(), [](const Pivot* p) { return p->top.has_value(); });
           if (joins != Walls::FeetOnly && !topped && !walls.empty()) return std::unexpected(refusal());
@@ -972,7 +972,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         // Where that is a resting wall's foot or top, no place where this edge's ball rests was found.
         const bool wall = std::any_of(pivots.begin(), pivots.end(), [&](const Pivot& p) {
           return (p.foot || p.gap || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
-                                       p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
+                                                p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
         });
         if (wall && rest_fits > 0.0)
           return std::unexpected(unrested_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));

@@ -50,7 +50,8 @@ std::optional<EndEdge> end_edge(const OverEdge& ball, bool second, Vec3 corner, 
   if (!(dir.length() > 0.0)) return std::nullopt;
   const Vec3 d = dir.unit();
   const Vec3 face = second ? ball.to : ball.from, other = second ? ball.from : ball.to;
-  if (std::abs(d.dot(ball.plane)) > GAP_SQUARE || std::abs(d.dot(face)) > GAP_SQUARE || d.dot(other) > -1.0 + GAP_SQUARE)
+  if (std::abs(d.dot(ball.plane)) > GAP_SQUARE || std::abs(d.dot(face)) > GAP_SQUARE ||
+      d.dot(other) > -1.0 + GAP_SQUARE)
     return std::nullopt;
   const double reach = (corner - ball.vertex).dot(ball.along);
   if (!(reach > tol::LINEAR) || (corner - ball.vertex - ball.along * reach).length() > tol::LINEAR) return std::nullopt;
@@ -84,7 +85,8 @@ Result<topo::Solid> gap_foot_piece(const GapFoot& foot, std::span<const std::pai
     const math::BBox box = edge.curve.bound(edge.t0, edge.t1);
     for (const auto& [at, outward] : wall_ends)
       if (past_plane(box, at, outward) > tol)
-        return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
+        return std::unexpected(
+            Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
   }
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));

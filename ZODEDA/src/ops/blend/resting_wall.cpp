@@ -52,10 +52,6 @@ bool convex_at(const query::SolidIndex& given, const OverEdge& ball, double alon
   return given.classify(on + off) == topo::facepoly::Loc::Out && given.classify(on - off) == topo::facepoly::Loc::Out;
 }
 
-}  // namespace
-
-namespace {
-
 // The nearest corner of the faces at the ball's vertex along its pivot edge where make(second, corner, end edge)
 // describes the ball.
 template <class Make>
@@ -91,8 +87,8 @@ bool beyond_edge_there(const query::SolidIndex& given, const GapFoot& gap) {
   plane_faces_at(given, gap.end.corner, gap.ball.along, [&](const topo::Face& face) {
     straight_edges(*given.solid, face, [&](std::size_t, Vec3 a, Vec3 b, bool) {
       for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}})
-        there = there || (from.distance(gap.end.corner) < tol::LINEAR && (to - from).unit().dot(run) > 1.0 - tol::LINEAR &&
-                          (to - from).dot(run) > furthest);
+        there = there || (from.distance(gap.end.corner) < tol::LINEAR &&
+                          (to - from).unit().dot(run) > 1.0 - tol::LINEAR && (to - from).dot(run) > furthest);
     });
   });
   return there;
@@ -106,8 +102,8 @@ std::optional<EndRest> foot_at(const query::SolidIndex& given, const OverEdge& b
 }
 
 std::optional<GapFoot> gap_foot_at(const query::SolidIndex& given, const OverEdge& ball) {
-  auto gap = nearest_corner(given, ball,
-                            [&](bool second, Vec3 corner, Vec3 dir) { return GapFoot::new_(ball, second, corner, dir); });
+  auto gap = nearest_corner(
+      given, ball, [&](bool second, Vec3 corner, Vec3 dir) { return GapFoot::new_(ball, second, corner, dir); });
   if (gap && !beyond_edge_there(given, *gap)) return std::nullopt;
   return gap;
 }
@@ -190,8 +186,8 @@ std::vector<std::pair<Vec3, Vec3>> top_planes(const TopRest& top) {
 
 namespace {
 
-// The ball as a resting wall's foot or top, its piece not built: neither where it is neither or the pivot edge is
-// not convex beside the vertex.
+// The ball as a resting wall's foot (or gap foot) or top, its piece not built: neither where it is neither or the pivot
+// edge is not convex beside the vertex.
 RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
   RestingPivot out;
   if (auto foot = foot_at(given, ball)) {

@@ -52,9 +52,9 @@ std::vector<std::pair<math::Vec3, math::Vec3>> top_planes(const TopRest& top);
 
 // A pivot at the foot or the top of a resting wall, with its piece: the foot's where end_rest_piece builds it within
 // the wall's ends (or, its pipe creased with the resting fillet's round, raised_end_rest_piece, reaching `raise`
-// above the corner's level), a gap foot's where gap_foot_piece builds it within the wall's ends, the top's where top_piece builds it and it agrees with the rolling ball's fill between
-// the planes where the straight tools take over (or, with_top false, the top alone and no piece). None of either
-// where the ball is neither or its piece is not built.
+// above the corner's level), a gap foot's where gap_foot_piece builds it within the wall's ends, the top's where
+// top_piece builds it and it agrees with the rolling ball's fill between the planes where the straight tools take over
+// (or, with_top false, the top alone and no piece). None of either where the ball is neither or its piece is not built.
 struct RestingPivot {
   std::optional<EndRest> foot;
   std::optional<GapFoot> gap;
@@ -64,8 +64,8 @@ struct RestingPivot {
 };
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
                            double fit, std::uint64_t tag, bool with_top);
-// Whether the pieces of every ball among these that is a resting wall's foot (or gap foot) or top are built, the tops' checked
-// as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
+// Whether the pieces of every ball among these that is a resting wall's foot (or gap foot) or top are built, the tops'
+// checked as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
 bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
                           std::span<const std::size_t> listed, double fit, std::uint64_t tag);
 
