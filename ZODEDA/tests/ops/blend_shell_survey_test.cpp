@@ -39,6 +39,7 @@
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/ops/blend/gap_foot.hpp"
 #include "cadkernel/ops/blend/leaning_crease.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/blend/rest_pivot.hpp"
@@ -2743,6 +2744,13 @@ std::optional<blend::EndRest> foot_rest(const Stand& st, double r, const Resting
   return blend::EndRest::new_(*ball, false, {w.end.x, w.end.y, st.z0}, {0, 0, 1});
 }
 
+// The same where the upright edge stands so near the side that the ball meets the box's other wall first.
+std::optional<blend::GapFoot> gap_rest(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.z0}, {1, 0, 0}, w.normal, {0, 0, -1}, r);
+  if (!ball) return std::nullopt;
+  return blend::GapFoot::new_(*ball, false, {w.end.x, w.end.y, st.z0}, {0, 0, 1});
+}
+
 // The plate's side ends at its bottom face.
 std::array<std::pair<Vec3, Vec3>, 1> plate_bottom(const Stand& st) { return {{{{st.X, 0, 0}, {0, 0, -1}}}}; }
 
@@ -2752,9 +2760,9 @@ std::array<std::pair<Vec3, Vec3>, 1> plate_bottom(const Stand& st) { return {{{{
 struct FootMisses {
   int wrong = 0, decided = 0, filled = 0;
 };
-FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n,
-                             Rng& rng, double raise = 0.0) {
-  const Vec3 CF = rest.pivot.centre(rest.pivot.turn()), dF = rest.pivot.run(true);
+// The same for any foot's piece, short of the far fillet's end section through CF square to dF.
+FootMisses piece_misses(const Stand& st, double r, Vec3 CF, Vec3 dF, const Solid& piece, int n, Rng& rng,
+                        double raise = 0.0) {
   const auto box = piece.bbox();
   const auto index = cadkernel::query::SolidIndex::new_(piece);
   const RollingBall rolling(st, r);
@@ -2773,6 +2781,10 @@ FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& re
     if (got != Loc::On && (got == Loc::In) != *want) ++out.wrong;
   }
   return out;
+}
+FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n, Rng& rng,
+                             double raise = 0.0) {
+  return piece_misses(st, r, rest.pivot.centre(rest.pivot.turn()), rest.pivot.run(true), piece, n, rng, raise);
 }
 
 // The turns over which each of four bounds was met, as a tally's text: each met one's name and span, in order.
@@ -2935,7 +2947,8 @@ std::string part_top_built(const blend::TopPartRest& top) {
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
 // the round and, where it does, whether the piece raised past the crease is built, where not, whether its piece is
-// built and agrees with the rolling ball; at the top, whether the
+// built and agrees with the rolling ball, and where the upright edge stands so near the side that the ball meets the
+// other wall first (GapFoot), whether its piece is built and agrees; at the top, whether the
 // pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the round as one dip,
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
@@ -2964,6 +2977,15 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
         Rng points(static_cast<std::uint64_t>(i));
         if (piece)
           if (const int wrong = foot_piece_misses(st, r, *rest, *piece, 300, points).wrong)
+            foot += fmt::format(" but {} points disagree", wrong);
+      } else if (const auto gap = gap_rest(st, r, w)) {
+        const auto piece = blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR);
+        foot = piece ? "foot gap, piece built" : "foot gap, piece refused: " + piece.error().display();
+        Rng points(static_cast<std::uint64_t>(i));
+        if (piece)
+          if (const int wrong =
+                  piece_misses(st, r, gap->pivot.centre(gap->far_end()), gap->pivot.run(true), *piece, 300, points)
+                      .wrong)
             foot += fmt::format(" but {} points disagree", wrong);
       }
       std::string top = "top -";
@@ -6254,13 +6276,20 @@ FootJoin foot_join(const Stand& st, double r) {
                                         : std::unexpected(cadkernel::Error::failed("not built"));
     const auto raised = creased ? blend::raised_end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
                                 : std::unexpected(cadkernel::Error::failed("not creased"));
-    const char* cause = !rest      ? "not described"
-                        : raised   ? "raised"
-                        : creased  ? "creased, not raised"
-                        : piece    ? "built"
+    // Where the upright edge stands so near the side that the ball meets the other wall first: the gap foot.
+    const auto gap = rest ? std::nullopt : gap_rest(st, r, w);
+    const auto gapped = gap ? blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR)
+                            : std::unexpected(cadkernel::Error::failed("no gap"));
+    const char* cause = !rest && gapped                                            ? "gap built"
+                        : !rest && gap                                             ? "gap reaches below the plate"
+                        : !rest                                                    ? "not described"
+                        : raised                                                   ? "raised"
+                        : creased                                                  ? "creased, not raised"
+                        : piece                                                    ? "built"
                         : piece.error().message().find(RISES) != std::string::npos ? "rises above the corner"
                                                                                    : "reaches below the plate";
-    out.built = out.built && (std::string_view(cause) == "built" || std::string_view(cause) == "raised");
+    out.built = out.built && (std::string_view(cause) == "built" || std::string_view(cause) == "raised" ||
+                              std::string_view(cause) == "gap built");
     out.causes += std::string(out.causes.empty() ? "" : ", ") + cause;
   }
   const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
@@ -6585,9 +6614,10 @@ TEST(EverydaySurvey, TopsRestingOverPartOfTheTurnDescribed) {
 
 // Over draws of the family's seed with walls resting down the side (the first 15 such and the next 15), each wall's
 // foot by cause and the draw's outcome with the feet joined: the foot joins on every draw whose walls' feet all have
-// pieces built, raised past the crease where the pipe creases with the resting round (and no other corner is
-// refused); a foot not described, whose ball's contacts reach below the plate's bottom (where it rests on the plate's
-// bottom edge instead), creased or not, or whose pipes rise above the corner's level keeps the resting refusal.
+// pieces built, raised past the crease where the pipe creases with the resting round, or where the upright edge
+// stands so near the side that the ball meets the other wall first, the gap foot's (and no other corner is refused);
+// a foot not described, whose ball's contacts reach below the plate's bottom (where it rests on the plate's bottom
+// edge instead), creased or not, gap or not, or whose pipes rise above the corner's level keeps the resting refusal.
 std::string feet_joined_tally(int skip, int count) {
   Rng rng(0x5EED0047 + 13);
   std::map<std::string, int> tally;
@@ -6617,8 +6647,8 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
             // Their balls' contacts reach below the plate's bottom.
             "1 x creased, not raised, creased, not raised: refused as resting\n"
             "2 x creased, not raised: refused as resting\n"
-            "1 x not described, built: refused as resting\n"
-            "1 x not described: refused as resting\n"
+            "1 x gap built, built: joined\n"
+            "1 x gap built: joined\n"
             "2 x raised: joined\n"
             "1 x raised: refused at another corner\n"
             "1 x reaches below the plate: refused at another corner\n"
@@ -6629,10 +6659,9 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             "4 x built: joined\n"
             "1 x built: refused at another corner\n"
             "1 x creased, not raised: refused as resting\n"
-            "1 x not described, reaches below the plate: refused as resting\n"
-            // A draw whose rolled corner, the fillet's sliver by the upright edge taken, now joins is refused at
-            // its resting wall.
-            "3 x not described: refused as resting\n"
+            // Among them a draw whose rolled corner joins, the fillet's sliver by the upright edge taken.
+            "3 x gap built: joined\n"
+            "1 x gap reaches below the plate, reaches below the plate: refused as resting\n"
             "1 x raised, built: joined\n"
             "2 x raised: joined\n"
             "1 x reaches below the plate, reaches below the plate: refused as resting\n"
@@ -6661,25 +6690,29 @@ void for_resting_feet(int count, const Each& each) {
 
 // Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
 // keeps its piece from being built, the piece's own refusal by its sentence: the pivot not described as resting round
-// the corner, its pipe creased with the resting fillet's round, or the piece refused by end_rest_piece within the
-// plate's side. The piece is refused for its pipes rising above the corner's level just where the ball's envelope
-// round the corner and over the pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124
-// the ball's section as it leaves the corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it).
-// Each creased foot by where its crease lies, which is what its piece needs: on all 26 the crease leaves the resting
-// fillet's end arc at the corner's level short of the corner (a third to 0.96 across), runs down through the whole
-// pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
-// the corner itself. Round the corner every section passes through the point where the hub's axis meets the end
-// circle again, and the crease stays there; over the pivot its tip rises above the corner's level on every one, where
-// the pivot's balls clear part of what the resting fillet's tool fills (as the test of creased feet rising above the
-// corner's level checks against the rolling ball), so that no piece under that level, the pipes notched along the
-// crease, is right. The piece raised past the crease is built on 20 of them and refused on 6, whose ball's contacts
-// reach below the plate's bottom.
+// the corner (where the ball meets the box's other wall first, the gap foot's piece by gap_foot_piece), its pipe
+// creased with the resting fillet's round, or the piece refused by end_rest_piece within the plate's side. The piece is
+// refused for its pipes rising above the corner's level just where the ball's envelope round the corner and over the
+// pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124 the ball's section as it leaves the
+// corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it). Each creased foot by where its crease lies,
+// which is what its piece needs: on all 26 the crease leaves the resting fillet's end arc at the corner's level short
+// of the corner (a third to 0.96 across), runs down through the whole pipe round the corner and on over the pivot (a
+// fiftieth to two fifths of the rest of its turn), and comes back to the corner itself. Round the corner every section
+// passes through the point where the hub's axis meets the end circle again, and the crease stays there; over the pivot
+// its tip rises above the corner's level on every one, where the pivot's balls clear part of what the resting fillet's
+// tool fills (as the test of creased feet rising above the corner's level checks against the rolling ball), so that no
+// piece under that level, the pipes notched along the crease, is right. The piece raised past the crease is built on 20
+// of them and refused on 6, whose ball's contacts reach below the plate's bottom.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   std::map<std::string, int> tally, creased, raised;
   std::string risen;
-  for_resting_feet(60, [&](int i, const Stand& st, double, const RestingWall&, const std::optional<blend::EndRest>& rest) {
+  for_resting_feet(60, [&](int i, const Stand& st, double r, const RestingWall& w,
+                           const std::optional<blend::EndRest>& rest) {
     if (!rest) {
-      ++tally["not described"];
+      const auto gap = gap_rest(st, r, w);
+      const auto piece = gap ? blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR)
+                             : std::unexpected(cadkernel::Error::failed("not described"));
+      ++tally[!gap ? "not described" : piece ? "gap foot built" : "gap foot refused: " + piece.error().message()];
       return;
     }
     if (const auto found = blend::crease(*rest, 9)) {
@@ -6718,7 +6751,10 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   EXPECT_EQ(text,
             "27 x built\n"
             "26 x creased\n"
-            "10 x not described\n"
+            // Where the ball meets the other wall first; the one refused stands within a radius of the plate's
+            // bottom.
+            "9 x gap foot built\n"
+            "1 x gap foot refused: the ball's contacts reach past the wall's end, where it rests on the edge\n"
             "5 x refused: the ball's contacts reach past the wall's end, where it rests on the edge\n"
             "3 x refused: the pipes rise above the corner's level, where the piece would turn inside out\n");
 }
@@ -7378,27 +7414,38 @@ TEST(EverydaySurvey, RaisedFeetJoinedAgreeWithTheRollingBallUnderTheTops) {
 
 // ---- the ball rolling down the side to a wall's foot, by brute force ----
 
-// The ball rolling down the plate's side beside a wall crossing it, met from the wall's outward side: at each height
-// from 2r above the box's bottom to r below it, the centre r off the side (x = X + r) first at r from the box coming
-// in along y from 6r out on the wall's side (marched, then halved to the bit), and what it touches (touched, within a
+// The ball rolling down the plate's side beside a wall crossing it, met from the wall's outward side: at height z the
+// centre r off the side (at x, by default X + r) first at r from the box coming in along y from 6r out on the wall's
+// side (marched, then halved to the bit); none where it meets nothing, or where it starts inside.
+struct SideMeet {
+  bool starts_inside = false;
+  std::optional<Vec3> centre;
+};
+SideMeet met_down_the_side(const Stand& st, double r, const RestingWall& w, double z, std::optional<double> at = {}) {
+  const double sy = w.normal.y > 0 ? 1.0 : -1.0, x = at.value_or(st.X + r);
+  const auto f = [&](double y) { return st.tool_sdf({x, y, z}) - r; };
+  double a = w.y + sy * 6 * r, b = a;
+  if (!(f(a) > 0)) return {true, std::nullopt};
+  for (int m = 0; m < 1200 && f(b) > 0; ++m) a = b, b -= sy * r / 100;
+  if (f(b) > 0) return {};
+  for (int m = 0; m < 60; ++m) (f(0.5 * (a + b)) > 0 ? a : b) = 0.5 * (a + b);
+  return {false, Vec3{x, a, z}};
+}
+// At each height from 2r above the box's bottom to r below it, that centre and what it touches (touched, within a
 // millionth of r), with whether the box's contact faces as the wall or across it. Each change of contacts with the
 // height, over r from the box's bottom, where it starts (the heights halfway between steps of r / 200).
 std::string rolled_down_the_side(const Stand& st, double r, const RestingWall& w) {
-  const double sy = w.normal.y > 0 ? 1.0 : -1.0;
   std::string out, last;
   for (int k = 0; k < 600; ++k) {
     const double z = st.z0 + 2 * r - (k + 0.5) * (3 * r / 600);
-    const auto f = [&](double y) { return st.tool_sdf({st.X + r, y, z}) - r; };
-    double a = w.y + sy * 6 * r, b = a;
-    if (!(f(a) > 0)) return out + "; starts inside";
-    for (int m = 0; m < 1200 && f(b) > 0; ++m) a = b, b -= sy * r / 100;
-    if (f(b) > 0) {
+    const SideMeet met = met_down_the_side(st, r, w, z);
+    if (met.starts_inside) return out + "; starts inside";
+    if (!met.centre) {
       if (last != "none") out += fmt::format("{}none from {:+.4f}", out.empty() ? "" : "; ", 2 - (k + 0.5) * 0.005);
       last = "none";
       continue;
     }
-    for (int m = 0; m < 60; ++m) (f(0.5 * (a + b)) > 0 ? a : b) = 0.5 * (a + b);
-    const Vec3 c{st.X + r, a, z};
+    const Vec3 c = *met.centre;
     const std::string t = touched(st, c, r, 1e-6 * r);
     // Whether the box's contact faces as the wall or across it, to a millionth.
     const double h = 1e-7 * r;
@@ -7435,6 +7482,197 @@ TEST(EverydaySurvey, WallsNotDescribedAtTheFootMeetTheOtherWallBeforeTheUprightE
     EXPECT_NE(s.find("(across the wall) from +1.9975; plate x+ & tool "), std::string::npos) << s;
     EXPECT_TRUE(s.ends_with("z- (across the wall) from -0.0025")) << s;
   }
+}
+
+// Seeded draws (the sweep's default seed) with walls resting down the side, each wall's foot with its upright edge
+// standing less than r (1 - |n.y|) past the side, and more by a millionth of r (none stands nearer the bound): the
+// gap foot is described on the first and the resting foot not, and on each of the first 8 gap feet the round's
+// centres above the box's bottom and the pivot's below it (over the face beyond's bottom edge) are the centres of the
+// ball coming down the side found by brute force (met_down_the_side) at each height, a radius off both boxes.
+TEST(EverydaySurvey, GapFeetFollowTheBallRolledDownTheSide) {
+  Rng rng(0x5EED0047 + 13);
+  int gaps = 0, near = 0;
+  for (int i = 0; i < 400 && gaps < 8; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      SCOPED_TRACE(fmt::format("draw {}", i));
+      const double spare = r * (1 - std::abs(w.normal.y)) - (w.end.x - st.X);
+      const auto gap = gap_rest(st, r, w);
+      if (std::abs(spare) < 1e-6 * r) {
+        ++near;
+        continue;
+      }
+      EXPECT_EQ(gap.has_value(), spare > 0);
+      if (!gap) continue;
+      EXPECT_FALSE(foot_rest(st, r, w).has_value());
+      ++gaps;
+      for (int k = 0; k < 40; ++k) {
+        const double z = st.z0 + 2 * r - (k + 0.5) * (2.9 * r / 40);
+        const SideMeet met = met_down_the_side(st, r, w, z);
+        ASSERT_TRUE(met.centre.has_value()) << "height " << k;
+        Vec3 want = gap->round_centre(z - st.z0);
+        if (z < st.z0) {
+          // Over the pivot the centre comes down as the turn goes on.
+          double lo = 0.0, hi = gap->pivot.turn();
+          for (int m = 0; m < 100; ++m) (gap->pivot.centre(0.5 * (lo + hi)).z > z ? lo : hi) = 0.5 * (lo + hi);
+          want = gap->pivot.centre(0.5 * (lo + hi));
+        }
+        EXPECT_NEAR(want.x, met.centre->x, 1e-9 * r) << "height " << k;
+        EXPECT_NEAR(want.y, met.centre->y, 1e-7 * r) << "height " << k;
+        EXPECT_NEAR(want.z, z, 1e-9 * r) << "height " << k;
+        EXPECT_NEAR(std::min(st.plate_sdf(want), st.tool_sdf(want)), r, 1e-9 * r) << "height " << k;
+      }
+    }
+  }
+  EXPECT_EQ(gaps, 8);
+  EXPECT_EQ(near, 0);
+}
+
+// The first 3 gap walls of the family's seed at the top: the ball over the plate's top edge, its centre a radius from
+// that edge at each of 200 angles from the top down to the side, first at r from the box coming in along y from the
+// wall's outward side (met_down_the_side), and what it touches in turn (touched, within a millionth of r). From the
+// top it rests on the upright edge, and part way over the turn it comes onto the other wall, which it holds down the
+// side: the top is not the one resting on the edge all over the turn (TopRest, not described).
+TEST(EverydaySurvey, GapWallsTopsComeOffTheUprightEdgeOntoTheOtherWallOverTheTurn) {
+  Rng rng(0x5EED0047 + 13);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 400 && seen.size() < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      EXPECT_FALSE(top_rest(st, r, w).has_value()) << "draw " << i;
+      std::string out, last;
+      for (int k = 0; k < 200; ++k) {
+        const double a = 0.5 * PI * (1 - (k + 0.5) / 200);
+        const SideMeet met = met_down_the_side(st, r, w, st.T + r * std::sin(a), st.X + r * std::cos(a));
+        const std::string t = met.centre          ? touched(st, *met.centre, r, 1e-6 * r)
+                              : met.starts_inside ? "inside"
+                                                  : "none";
+        if (t != last) out += fmt::format("{}{} from {:.3f}", out.empty() ? "" : "; ", t, a);
+        last = t;
+      }
+      seen.push_back(fmt::format("draw {}: {}", i, out));
+    }
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  // Each: the upright edge (the tool's two axes) from the first angle, then the other wall (one axis) from an angle
+  // inside the turn.
+  for (const std::string& s : seen) {
+    std::printf("%s\n", s.c_str());
+    const auto first = s.find(": plate x+z+ & tool "), second = s.find("; plate x+z+ & tool ");
+    ASSERT_NE(first, std::string::npos) << s;
+    ASSERT_NE(second, std::string::npos) << s;
+    EXPECT_EQ(s.substr(first + 20, 15), s.substr(first + 20, 4) + " from 1.567") << s;
+    EXPECT_EQ(s.find(";", second + 1), std::string::npos) << s;
+    const std::string across = s.substr(second + 20);
+    EXPECT_EQ(across.substr(2, 6), " from ") << s;
+    const double from = std::stod(across.substr(8));
+    EXPECT_GT(from, 0.1) << s;
+    EXPECT_LT(from, 1.5) << s;
+  }
+}
+
+// The first 8 gap feet of the family's seed: each piece built within the plate's side (gap_foot_piece), valid, and
+// agreeing with the rolling ball about it below the box's bottom (outside the boxes: it is joined to them); and the
+// wedge between the side, the wall and the other wall's plane over the box's bottom, which the piece leaves to the
+// round's tool, filled by the rolling ball.
+TEST(EverydaySurvey, GapFeetPiecesAgreeWithTheRollingBall) {
+  Rng rng(0x5EED0047 + 13);
+  int built = 0, low = 0;
+  for (int i = 0; i < 400 && built < 8; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto gap = gap_rest(st, r, w);
+      if (!gap) continue;
+      SCOPED_TRACE(fmt::format("draw {}", i));
+      const auto piece = blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR);
+      // Within a radius of the plate's bottom the ball passes over its bottom edge, off the side.
+      if (st.z0 < r) {
+        ++low;
+        ASSERT_FALSE(piece.has_value());
+        EXPECT_EQ(piece.error().message(), "the ball's contacts reach past the wall's end, where it rests on the edge");
+        continue;
+      }
+      ASSERT_TRUE(piece.has_value()) << piece.error().message();
+      ++built;
+      EXPECT_EQ(invalid(*piece), std::nullopt);
+      Rng points(static_cast<std::uint64_t>(i));
+      const FootMisses miss =
+          piece_misses(st, r, gap->pivot.centre(gap->far_end()), gap->pivot.run(true), *piece, 150, points);
+      EXPECT_EQ(miss.wrong, 0);
+      EXPECT_GE(miss.decided, 40);
+      // The wedge: the triangle of the wall's bottom edge's ends and the point where the other wall's plane meets the
+      // side, up to a radius over the box's bottom.
+      const RollingBall rolling(st, r);
+      const Vec3 a{st.X, w.y, 0}, b{w.end.x, w.end.y, 0}, c{st.X, gap->pivot.vertex.y, 0};
+      int filled = 0;
+      for (int m = 0; m < 20; ++m) {
+        double u = random_uniform(points, 0, 1), v = random_uniform(points, 0, 1);
+        if (u + v > 1) u = 1 - u, v = 1 - v;
+        const Vec3 p = a + (b - a) * u + (c - a) * v + Vec3{0, 0, st.z0 + random_uniform(points, 0, r)};
+        if (!(st.tool_sdf(p) > 0)) continue;
+        const auto want = rolling.inside(p);
+        EXPECT_NE(want, std::optional<bool>(false)) << p.x << " " << p.y << " " << p.z;
+        filled += want == std::optional<bool>(true);
+      }
+      EXPECT_GE(filled, 10);
+    }
+  }
+  EXPECT_EQ(built, 8);
+  EXPECT_EQ(low, 1);
+}
+
+// The first 3 draws of the family's seed with a gap foot (GapFoot) whose resting walls' feet are all built, each
+// gap foot's piece within the plate's side, and joined (no other corner refused): with the feet joined and the tops
+// left as the straight tools leave them, the body is valid and agrees with the rolling ball below two radii under the
+// top, and close about each gap foot; the whole fillet keeps the resting refusal, the top not built.
+TEST(EverydaySurvey, GapFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
+  Rng rng(0x5EED0047 + 13);
+  int checked = 0;
+  for (int i = 0; i < 200 && checked < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    bool gapped = false, built = !walls.empty();
+    for (const RestingWall& w : walls) {
+      const auto rest = foot_rest(st, r, w);
+      const auto gap = gap_rest(st, r, w);
+      gapped = gapped || gap.has_value();
+      built = built &&
+              (rest ? !blend::crease(*rest, 9) && blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
+                    : gap && blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR));
+    }
+    if (!gapped || !built) continue;
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    ASSERT_TRUE(joined.has_value());
+    const auto body = blend::fillet_resting_feet(*joined, meeting_edges(*joined, st), r);
+    SCOPED_TRACE(fmt::format("draw {}: {}", i, st.text()));
+    ASSERT_TRUE(body.has_value()) << body.error().message();
+    ++checked;
+    EXPECT_EQ(invalid(*body), std::nullopt);
+    EXPECT_EQ(below_the_tops(st, r, *body, 800, static_cast<std::uint64_t>(i)), 0);
+    // Close about each gap foot: from the wall's bottom edge to the pivot's far end section, a radius and a half
+    // under the box's bottom to one over it.
+    Rng points(static_cast<std::uint64_t>(i) + 1);
+    const RollingBall rolling(st, r);
+    for (const RestingWall& w : walls)
+      if (const auto gap = gap_rest(st, r, w)) {
+        const Vec3 far = gap->pivot.centre(gap->far_end());
+        const double lo = std::min({w.y, w.end.y, gap->pivot.vertex.y, far.y}) - 0.5 * r,
+                     hi = std::max({w.y, w.end.y, gap->pivot.vertex.y, far.y}) + 0.5 * r;
+        const Disagreement miss =
+            monte_carlo(*body, rolling, {st.X, lo, st.z0 - 1.5 * r}, {st.X + 2 * r, hi, st.z0 + r}, 600, points);
+        EXPECT_EQ(miss.count, 0) << miss.first.x << " " << miss.first.y << " " << miss.first.z;
+      }
+    const auto whole = stand_filleted(st, r);
+    ASSERT_FALSE(whole);
+    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos)
+        << whole.error().message();
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 // Seeded draws with no wall resting down the side whose box's bottom stands less than a radius above the plate's

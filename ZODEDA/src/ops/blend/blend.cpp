@@ -375,6 +375,8 @@ struct Pivot {
   // corner; at its top, resting on that edge all over the turn. Such a pivot's piece not joined, or the body it
   // leaves not valid, refuses the chain so.
   std::optional<EndRest> foot{};
+  // Or at a foot whose corner stands so near the wall that the ball meets the face beyond first.
+  std::optional<GapFoot> gap{};
   std::optional<TopRest> top{};
   // How far above the foot's corner level its piece reaches: the resting fillet stops there.
   double raise = 0.0;
@@ -531,11 +533,12 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
         auto ends = resting_pivot(given, *ball, listed, PIVOT_FIT, CORNER_KIND, joins == Walls::Joined);
         made.piece = std::move(ends.piece);
         made.foot = std::move(ends.foot);
+        made.gap = std::move(ends.gap);
         made.top = std::move(ends.top);
         made.raise = ends.raise;
       }
       if (ball && !c.over_round && joins == Walls::Refused) made.ball = ball;
-      const bool plain_wall = !made.foot && !made.top;
+      const bool plain_wall = !made.foot && !made.gap && !made.top;
       // Resting on the face's end over part of the turn: its piece where one is built, else the plain ball's, whose
       // piece keeps the ball on the face and so refuses the resting fillet.
       if (const auto resting = plain_wall && ball && !ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
@@ -570,8 +573,10 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
     }
-    if (found->foot || found->top) {
-      out.push_back(found->foot ? foot_stop(*found->foot, second == found->foot->second, found->raise) : top_stop(*found->top, !second));
+    if (found->foot || found->gap || found->top) {
+      out.push_back(found->foot  ? foot_stop(*found->foot, second == found->foot->second, found->raise)
+                    : found->gap ? gap_stop(*found->gap, second == found->gap->end.second)
+                                 : top_stop(*found->top, !second));
       replaced.emplace_back(c.at, c.normal);
       continue;
     }
@@ -705,7 +710,7 @@ bool leave_tops(std::vector<FlushCut>& cuts, std::vector<Pivot>& pivots, std::ar
   };
   for (int j = 0; j < 2; ++j) {
     const auto foot = at(ends[static_cast<std::size_t>(j)]);
-    if (foot == pivots.end() || !foot->foot) continue;
+    if (foot == pivots.end() || (!foot->foot && !foot->gap)) continue;
     const Vec3 top = ends[static_cast<std::size_t>(1 - j)];
     for (FlushCut& c : cuts) {
       if (!c.section || c.rests) continue;
@@ -946,8 +951,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
           // the chain is refused so.
           std::vector<Pivot*> walls;
           for (Pivot& p : pivots)
-            if ((p.foot || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
-                                      p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
+            if ((p.foot || p.gap || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                                               p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
               walls.push_back(&p);
           const bool topped = std::any_of(walls.begin(), walls.end(), [](const Pivot* p) { return p->top.has_value(); });
           if (joins != Walls::FeetOnly && !topped && !walls.empty()) return std::unexpected(refusal());
@@ -966,8 +971,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (!sec->resting && std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.rests; })) {
         // Where that is a resting wall's foot or top, no place where this edge's ball rests was found.
         const bool wall = std::any_of(pivots.begin(), pivots.end(), [&](const Pivot& p) {
-          return (p.foot || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
-                                       p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
+          return (p.foot || p.gap || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                                                p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
         });
         if (wall && rest_fits > 0.0)
           return std::unexpected(unrested_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));

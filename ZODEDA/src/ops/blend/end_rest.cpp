@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/ops/blend/gap_foot.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "common.hpp"
@@ -30,15 +31,11 @@ constexpr int SAMPLES = 64;
 }  // namespace
 
 std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 corner, Vec3 dir) {
-  if (ball.round || ball.rest || !(dir.length() > 0.0)) return std::nullopt;
-  const Vec3 d = dir.unit();
-  const Vec3 face = second ? ball.to : ball.from, other = second ? ball.from : ball.to;
-  const double r = ball.r;
-  // The end edge along the wall, in the ended face, opposite the other face's normal.
-  if (std::abs(d.dot(ball.plane)) > SQUARE || std::abs(d.dot(face)) > SQUARE || d.dot(other) > -1.0 + SQUARE)
-    return std::nullopt;
-  const double reach = (corner - ball.vertex).dot(ball.along);
-  if (!(reach > tol::LINEAR) || (corner - ball.vertex - ball.along * reach).length() > tol::LINEAR) return std::nullopt;
+  if (ball.round || ball.rest) return std::nullopt;
+  const auto edge = end_edge(ball, second, corner, dir);
+  if (!edge) return std::nullopt;
+  const Vec3 d = edge->dir, face = second ? ball.to : ball.from;
+  const double r = ball.r, reach = edge->reach;
   // The corner within a radius of the plane a radius above the wall.
   const double h = ball.plane.dot(corner - ball.vertex);
   if (!(h > 0.0) || !(h < 2.0 * r)) return std::nullopt;
@@ -67,13 +64,10 @@ std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 cor
   const bool onto_pivot = h > r;
   double to_corner = reach;
   if (!onto_pivot) {
-    const Vec3 run = -face;
-    const double rise = ball.plane.dot(run);
-    if (!(rise > SQUARE)) return std::nullopt;
-    to_corner = h / rise;
-    const Vec3 foot = corner - run * to_corner;
-    on = second ? OverEdge::new_(foot, ball.plane, other, ball.along, r) : OverEdge::new_(foot, ball.plane, ball.along, other, r);
-    if (!on || !(on->along.dot(run) > 1.0 - SQUARE)) return std::nullopt;
+    auto beyond = beyond_edge_ball(ball, second, corner);
+    if (!beyond) return std::nullopt;
+    on = std::move(beyond->ball);
+    to_corner = beyond->to_corner;
   }
   // Where its edge contact comes onto that edge: off it (past the corner on the pivot edge, short of it on the
   // other) at the ended face's end of the turn, on it over the rest, the sign changing once.

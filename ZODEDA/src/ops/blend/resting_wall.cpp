@@ -52,24 +52,60 @@ bool convex_at(const query::SolidIndex& given, const OverEdge& ball, double alon
   return given.classify(on + off) == topo::facepoly::Loc::Out && given.classify(on - off) == topo::facepoly::Loc::Out;
 }
 
-}  // namespace
-
-std::optional<EndRest> foot_at(const query::SolidIndex& given, const OverEdge& ball) {
-  if (ball.round || ball.rest) return std::nullopt;
+// The nearest corner of the faces at the ball's vertex along its pivot edge where make(second, corner, end edge)
+// describes the ball.
+template <class Make>
+auto nearest_corner(const query::SolidIndex& given, const OverEdge& ball, const Make& make) {
+  decltype(make(false, Vec3{}, Vec3{})) best;
+  double nearest = INFINITY;
+  if (ball.round || ball.rest) return best;
   const topo::Solid& solid = *given.solid;
-  std::optional<EndRest> best;
   for (const bool second : {false, true})
     plane_faces_at(given, ball.vertex, second ? ball.to : ball.from, [&](const topo::Face& face) {
       straight_edges(solid, face, [&](std::size_t, Vec3 a, Vec3 b, bool) {
         for (const auto& [corner, far] : {std::pair{a, b}, std::pair{b, a}}) {
           const double reach = (corner - ball.vertex).dot(ball.along);
           if (!(reach > tol::LINEAR) || (corner - ball.vertex - ball.along * reach).length() > tol::LINEAR) continue;
-          if (best && !(reach < best->reach)) continue;
-          if (auto rest = EndRest::new_(ball, second, corner, far - corner)) best = std::move(rest);
+          if (!(reach < nearest)) continue;
+          if (auto found = make(second, corner, far - corner)) {
+            best = std::move(found);
+            nearest = reach;
+          }
         }
       });
     });
   return best;
+}
+
+// The face beyond the gap foot's corner has the edge its pivot runs over, from the corner past the furthest contact.
+bool beyond_edge_there(const query::SolidIndex& given, const GapFoot& gap) {
+  const Vec3 run = -(gap.end.second ? gap.ball.to : gap.ball.from);
+  double furthest = 0.0;
+  for (const double a : {0.0, gap.pivot.turn()})
+    furthest = std::max(furthest, (gap.pivot.edge_contact(a) - gap.end.corner).dot(run));
+  bool there = false;
+  plane_faces_at(given, gap.end.corner, gap.ball.along, [&](const topo::Face& face) {
+    straight_edges(*given.solid, face, [&](std::size_t, Vec3 a, Vec3 b, bool) {
+      for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}})
+        there = there || (from.distance(gap.end.corner) < tol::LINEAR &&
+                          (to - from).unit().dot(run) > 1.0 - tol::LINEAR && (to - from).dot(run) > furthest);
+    });
+  });
+  return there;
+}
+
+}  // namespace
+
+std::optional<EndRest> foot_at(const query::SolidIndex& given, const OverEdge& ball) {
+  return nearest_corner(given, ball,
+                        [&](bool second, Vec3 corner, Vec3 dir) { return EndRest::new_(ball, second, corner, dir); });
+}
+
+std::optional<GapFoot> gap_foot_at(const query::SolidIndex& given, const OverEdge& ball) {
+  auto gap = nearest_corner(
+      given, ball, [&](bool second, Vec3 corner, Vec3 dir) { return GapFoot::new_(ball, second, corner, dir); });
+  if (gap && !beyond_edge_there(given, *gap)) return std::nullopt;
+  return gap;
 }
 
 std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball) {
@@ -122,6 +158,14 @@ FlushCut foot_stop(const EndRest& foot, bool resting, double raise) {
   return stop;
 }
 
+FlushCut gap_stop(const GapFoot& gap, bool resting) {
+  FlushCut stop = resting ? FlushCut{gap.pivot.centre(gap.round_end()), -gap.pivot.run(gap.end.second)}
+                          : FlushCut{gap.pivot.centre(gap.far_end()), -gap.pivot.run(!gap.end.second)};
+  stop.section = true;
+  stop.rests = resting;
+  return stop;
+}
+
 FlushCut top_stop(const TopRest& top, bool along_first) {
   const double reach = TOP_REACH * top.ball.r;
   FlushCut stop = along_first ? FlushCut{top.foot - top.e2 * reach, top.e2} : FlushCut{top.foot - top.dir * reach, top.dir};
@@ -142,12 +186,16 @@ std::vector<std::pair<Vec3, Vec3>> top_planes(const TopRest& top) {
 
 namespace {
 
-// The ball as a resting wall's foot or top, its piece not built: neither where it is neither or the pivot edge is
-// not convex beside the vertex.
+// The ball as a resting wall's foot (or gap foot) or top, its piece not built: neither where it is neither or the pivot
+// edge is not convex beside the vertex.
 RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
   RestingPivot out;
   if (auto foot = foot_at(given, ball)) {
     if (convex_at(given, ball, 0.5 * foot->reach)) out.foot = std::move(foot);
+    return out;
+  }
+  if (auto gap = gap_foot_at(given, ball)) {
+    if (convex_at(given, ball, 0.5 * gap->end.reach)) out.gap = std::move(gap);
     return out;
   }
   auto top = top_at(given, ball);
@@ -167,6 +215,14 @@ std::optional<RaisedFoot> foot_piece(const query::SolidIndex& given, const EndRe
   auto piece = end_rest_piece(foot, ends, fit, tag);
   if (!piece) return std::nullopt;
   return RaisedFoot{std::move(*piece), 0.0};
+}
+
+// The gap foot's piece within the wall's ends.
+std::optional<topo::Solid> gap_piece(const query::SolidIndex& given, const GapFoot& gap, const OverEdge& ball,
+                                     std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
+  auto piece = gap_foot_piece(gap, wall_ends_near(given, ball, listed), fit, tag);
+  if (!piece) return std::nullopt;
+  return std::move(*piece);
 }
 
 // The top's piece where it agrees with the rolling ball's fill between the planes where the straight tools take over.
@@ -189,6 +245,9 @@ RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball,
     } else {
       out.foot.reset();
     }
+  } else if (out.gap) {
+    out.piece = gap_piece(given, *out.gap, ball, listed, fit, tag);
+    if (!out.piece) out.gap.reset();
   } else if (out.top && with_top) {
     out.piece = checked_top_piece(*out.top, tag);
     if (!out.piece) out.top.reset();
@@ -204,7 +263,9 @@ bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEd
   if (!std::any_of(walls.begin(), walls.end(), [](const RestingPivot& w) { return w.top.has_value(); })) return false;
   // The feet first: a top's band costs hundreds of times a foot's piece.
   for (std::size_t i = 0; i < walls.size(); ++i)
-    if (walls[i].foot && !foot_piece(given, *walls[i].foot, balls[i], listed, fit, tag)) return false;
+    if ((walls[i].foot && !foot_piece(given, *walls[i].foot, balls[i], listed, fit, tag)) ||
+        (walls[i].gap && !gap_piece(given, *walls[i].gap, balls[i], listed, fit, tag)))
+      return false;
   for (const RestingPivot& w : walls)
     if (w.top && !checked_top_piece(*w.top, tag)) return false;
   return true;

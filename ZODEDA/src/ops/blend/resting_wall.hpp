@@ -12,6 +12,7 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/ops/blend/gap_foot.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/query.hpp"
 #include "common.hpp"
@@ -24,6 +25,10 @@ inline constexpr double TOP_REACH = 1.5;
 // The ball pivoting at its vertex where a face of the pivot edge ends at a corner along that edge, in a straight
 // edge square to it: the nearest corner of the faces at the vertex where EndRest describes the ball.
 std::optional<EndRest> foot_at(const query::SolidIndex& given, const OverEdge& ball);
+// The ball whose face of the pivot edge ends at a corner along that edge standing so near the wall that the ball
+// meets the face beyond before that face: the nearest such corner of the faces at the vertex where GapFoot describes
+// the ball and the face beyond has the edge its pivot runs over.
+std::optional<GapFoot> gap_foot_at(const query::SolidIndex& given, const OverEdge& ball);
 // The ball whose wall's face ends, short of its contact all over the turn, in a straight edge square to the first
 // face's plane: the nearest such edge of the wall's faces at the vertex where TopRest describes the ball.
 std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball);
@@ -36,6 +41,9 @@ std::vector<std::pair<math::Vec3, math::Vec3>> wall_ends_near(const query::Solid
 // ended face) the corner's level, or `raise` above it where the piece reaches up past a crease, else the far
 // fillet's end section.
 FlushCut foot_stop(const EndRest& foot, bool resting, double raise = 0.0);
+// The stop of a straight tool where the gap foot's piece takes over: for the round (along the ended face's end) its
+// end section at the corner's level, else the far fillet's end section.
+FlushCut gap_stop(const GapFoot& gap, bool resting);
 // The stop of a straight tool where the top's piece takes over: for the fillet along the first face TOP_REACH radii
 // back along it from the end edge, else (down the side) as far below the first face's plane.
 FlushCut top_stop(const TopRest& top, bool along_first);
@@ -44,19 +52,20 @@ std::vector<std::pair<math::Vec3, math::Vec3>> top_planes(const TopRest& top);
 
 // A pivot at the foot or the top of a resting wall, with its piece: the foot's where end_rest_piece builds it within
 // the wall's ends (or, its pipe creased with the resting fillet's round, raised_end_rest_piece, reaching `raise`
-// above the corner's level), the top's where top_piece builds it and it agrees with the rolling ball's fill between
-// the planes where the straight tools take over (or, with_top false, the top alone and no piece). None of either
-// where the ball is neither or its piece is not built.
+// above the corner's level), a gap foot's where gap_foot_piece builds it within the wall's ends, the top's where
+// top_piece builds it and it agrees with the rolling ball's fill between the planes where the straight tools take over
+// (or, with_top false, the top alone and no piece). None of either where the ball is neither or its piece is not built.
 struct RestingPivot {
   std::optional<EndRest> foot;
+  std::optional<GapFoot> gap;
   std::optional<TopRest> top;
   std::optional<topo::Solid> piece;
   double raise = 0.0;
 };
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
                            double fit, std::uint64_t tag, bool with_top);
-// Whether the pieces of every ball among these that is a resting wall's foot or top are built, the tops' checked
-// as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
+// Whether the pieces of every ball among these that is a resting wall's foot (or gap foot) or top are built, the tops'
+// checked as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
 bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
                           std::span<const std::size_t> listed, double fit, std::uint64_t tag);
 
