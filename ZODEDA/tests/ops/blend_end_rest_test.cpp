@@ -1154,7 +1154,7 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     EXPECT_NE(moved.error().display().find("lies on none of the parts' faces"), std::string::npos) << k.name();
     int checked = 0;
     for (const auto& face : sheet.faces)
-      for_window_points(sheet, face, 8, 1e-4 * r, [&](Vec3 p) {
+      for_window_points(sheet, face, 9, 1e-4 * r, [&](Vec3 p) {
         if (k.sdf(p) < 1e-3 * r) return;
         double nearest = INFINITY, at = 0.0;
         for (int m = 0; m <= 2000; ++m)
@@ -1256,6 +1256,23 @@ TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundShor
 // Where the crease bends where the seam starts, fitted in two parts joined there.
 TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheCreaseBent) {
   expect_top_piece_sewn(CREASE_BENT);
+}
+// The wall of draw 753 of the side-edge family's default seed, of a small radius: a fiftieth of the turn on, the strip
+// between the end edge's contact and the crease is about what the builder tells apart across, and the band split
+// there is not sewn; it is split further on, where the strip is some times wider.
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheStripSplitWideEnough) {
+  expect_top_piece_sewn({1.0505591338320053, 0.78424252837405561, 0.60362787660739914});
+}
+// Split at the crease's first sample past a fiftieth of the turn instead (the second piece a resting wall's join
+// tries), the pieces are sewn too.
+TEST(RestOnTheFacesEnd, TheTopsPieceSplitAtTheCreasesSampleIsSewnToo) {
+  for (const WallTop& k : {WALL_TOPS[1], WALL_TOPS[4], CREASE_BENT}) {
+    const auto top = k.rest();
+    ASSERT_TRUE(top) << k.name();
+    const auto piece = cadkernel::ops::blend::top_piece(*top, 1.5 * k.r, 1.5 * k.r, true);
+    ASSERT_TRUE(piece) << k.name() << ": " << piece.error().display();
+    EXPECT_TRUE(cadkernel::topo::validate::check(*piece, false).empty()) << k.name();
+  }
 }
 
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every

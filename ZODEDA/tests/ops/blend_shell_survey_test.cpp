@@ -1313,6 +1313,16 @@ void expect_rolled_round_uprights(const Stand& st, double r, const Solid& body, 
   }
 }
 
+// The draw filleted, and the body agrees with the rolling ball near the tool's foot and round its upright edges.
+void expect_draw_rolled(const std::pair<Stand, double>& draw) {
+  const auto& [st, r] = draw;
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, r, *body);
+  expect_rolled_round_uprights(st, r, *body);
+}
+
 // The tool's upright edge 0.194 from the plate's side, r 2: the ball turning round it on the top rolls over the side
 // edge, its contact reaching 2 cos 50° = 1.29 towards the side. The piece round the edge, built as if the top ran on,
 // hung past the side and held points a ball reaches (0.41 beside the side face, 1.01 from the tool); cut back to the
@@ -1647,13 +1657,8 @@ const std::pair<Stand, double> ROLLED_OVER_THE_SIDE[] = {
       5.7639967746576755, 25.581143819032832, 0.93825262013896493, {56.296376551247171, 36.271742952133742}},
      1.5317231467967336}};
 void expect_rolled_over_the_side(const std::pair<Stand, double>& draw) {
-  const auto& [st, r] = draw;
-  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
-  ASSERT_GE(r, radii_on_faces(st).top);
-  const auto body = stand_filleted(st, r);
-  ASSERT_TRUE(body.has_value()) << body.error().display();
-  expect_rolled(st, r, *body);
-  expect_rolled_round_uprights(st, r, *body);
+  ASSERT_GE(draw.second, radii_on_faces(draw.first).top) << draw.first.text();
+  expect_draw_rolled(draw);
 }
 TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[0]); }
 TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[1]); }
@@ -3333,6 +3338,40 @@ std::string cause_of(const std::string& why) {
   }
   return out;
 }
+
+// Draws of the family (two of the default seed, one of 0x5EED1234) with a wall resting on its upright edge all over
+// the top's turn, whose piece is built and checked but once did not join the body ("a section was lost" along the
+// upright edge by the turn's start). The top's pipe is split a little way over the turn, and the split was taken at
+// the crease's first sample past a fiftieth of the turn, which hung on how densely the crease's fit had sampled it:
+// fitted in two parts, the crease was sampled less densely and the split fell at 0.025 to 0.027 of the turn, where
+// the union lost its section. The split now lies at a fiftieth of the turn whatever the sampling (further on where
+// the strip below it is too narrow). Then two more draws of the default seed, whose pieces split so no longer joined
+// the body, and are joined with the pieces split at the sample as before. Against the rolling ball.
+const std::pair<Stand, double> SPLIT_TOPS[] = {
+    {{36.489842313858759, 66.975366452820012, 14.213221041998667, 17.616615167413428, 9.1681148342114849,
+      3.2388535704800261, 27.550632453386385, 1.1433941015183913, {36.590660746374645, 29.688930575036828}},
+     2.9757076666240225},
+    {{61.399777056509464, 48.92855793624895, 18.028523364700259, 21.640877164806369, 20.604091103466782,
+      6.5003514886394411, 37.969857631040639, 0.4221111744835796, {56.433408546594784, 24.073416040574344}},
+     2.9536566159268141},
+    {{40.009532186471297, 68.621024543918949, 22.692880670670078, 16.33360962138984, 15.051212756598975,
+      7.4935045603767643, 50.461094962556444, 0.43758545919430458, {36.448805493512879, 32.791095258380871}},
+     3.6025270414941519},
+    {{30.824749790696718, 45.197167214554163, 12.944232912035368, 24.864625927131563, 21.010786010307498,
+      8.6588600833888911, 19.736782084077753, 0.80615494244935393, {30.880428328257519, 22.158165645974137}},
+     2.025971792672979},
+    {{60.036852239001732, 50.815996034972464, 12.018711413644024, 19.61630737471512, 11.521974319751404,
+      4.855548165907698, 21.236182915677041, 1.0181563007543928, {61.182890188836986, 25.809793472036166}},
+     2.1612571214465586}};
+void expect_top_split_joined(const std::pair<Stand, double>& draw) {
+  ASSERT_FALSE(resting_walls(draw.first, draw.second).empty()) << draw.first.text();
+  expect_draw_rolled(draw);
+}
+TEST(EverydaySurvey, TopsPipeSplitAFiftiethOnJoinsTheBodyA) { expect_top_split_joined(SPLIT_TOPS[0]); }
+TEST(EverydaySurvey, TopsPipeSplitAFiftiethOnJoinsTheBodyB) { expect_top_split_joined(SPLIT_TOPS[1]); }
+TEST(EverydaySurvey, TopsPipeSplitAFiftiethOnJoinsTheBodyC) { expect_top_split_joined(SPLIT_TOPS[2]); }
+TEST(EverydaySurvey, TopsPipeSplitAtTheSampleJoinsTheBodyA) { expect_top_split_joined(SPLIT_TOPS[3]); }
+TEST(EverydaySurvey, TopsPipeSplitAtTheSampleJoinsTheBodyB) { expect_top_split_joined(SPLIT_TOPS[4]); }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner

@@ -388,8 +388,9 @@ struct Pivot {
 
 // How the walls whose fillet rests on their end edge from a foot to a top are joined: not at all, the refusal
 // standing; the foot's piece and the top's both, each built and checked, or the refusal; or the foot's alone, the
-// top left as the straight tools leave it (for checking the foot).
-enum class Walls { Refused, Joined, FeetOnly };
+// top left as the straight tools leave it (for checking the foot); or joined again, the tops' pieces split the other
+// way (top_piece's at_sample) where the first join fails.
+enum class Walls { Refused, Joined, FeetOnly, JoinedAgain };
 
 // A pivot's place as stop_at_pivots finds it: the vertex, the wall and the two faces' normals.
 struct PivotPlace {
@@ -530,7 +531,8 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
       Pivot made{c.at, wall, from, to, std::nullopt};
       const auto ball = plain();
       if (ball && !c.over_round && joins != Walls::Refused) {
-        auto ends = resting_pivot(given, *ball, listed, PIVOT_FIT, CORNER_KIND, joins == Walls::Joined);
+        auto ends = resting_pivot(given, *ball, listed, PIVOT_FIT, CORNER_KIND,
+                                  joins == Walls::Joined || joins == Walls::JoinedAgain, joins == Walls::JoinedAgain);
         made.piece = std::move(ends.piece);
         made.foot = std::move(ends.foot);
         made.gap = std::move(ends.gap);
@@ -1449,6 +1451,9 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
   if (!made && walls.built) {
     WallJoin joined_walls{Walls::Joined};
     if (auto joined = blend_all(solid, edges, blend, joined_walls)) return joined;
+    // The tops' pieces split where the other way splits them: the union with the body meets one or the other.
+    WallJoin again{Walls::JoinedAgain};
+    if (auto joined = blend_all(solid, edges, blend, again)) return joined;
   }
   return made;
 }

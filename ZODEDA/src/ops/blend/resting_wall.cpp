@@ -226,9 +226,9 @@ std::optional<topo::Solid> gap_piece(const query::SolidIndex& given, const GapFo
 }
 
 // The top's piece where it agrees with the rolling ball's fill between the planes where the straight tools take over.
-std::optional<topo::Solid> checked_top_piece(const TopRest& top, std::uint64_t tag) {
+std::optional<topo::Solid> checked_top_piece(const TopRest& top, std::uint64_t tag, bool at_sample = false) {
   const double reach = TOP_REACH * top.ball.r;
-  auto piece = top_piece(top, reach, reach);
+  auto piece = top_piece(top, reach, reach, at_sample);
   if (!piece || !top.check_fill(*piece, top_planes(top)).agrees()) return std::nullopt;
   return topo::naming::tag_solid(*piece, tag);
 }
@@ -236,7 +236,7 @@ std::optional<topo::Solid> checked_top_piece(const TopRest& top, std::uint64_t t
 }  // namespace
 
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
-                           double fit, std::uint64_t tag, bool with_top) {
+                           double fit, std::uint64_t tag, bool with_top, bool at_sample) {
   RestingPivot out = wall_at(given, ball);
   if (out.foot) {
     if (auto made = foot_piece(given, *out.foot, ball, listed, fit, tag)) {
@@ -249,7 +249,7 @@ RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball,
     out.piece = gap_piece(given, *out.gap, ball, listed, fit, tag);
     if (!out.piece) out.gap.reset();
   } else if (out.top && with_top) {
-    out.piece = checked_top_piece(*out.top, tag);
+    out.piece = checked_top_piece(*out.top, tag, at_sample);
     if (!out.piece) out.top.reset();
   }
   return out;

@@ -54,7 +54,8 @@ std::vector<std::pair<math::Vec3, math::Vec3>> top_planes(const TopRest& top);
 // the wall's ends (or, its pipe creased with the resting fillet's round, raised_end_rest_piece, reaching `raise`
 // above the corner's level), a gap foot's where gap_foot_piece builds it within the wall's ends, the top's where
 // top_piece builds it and it agrees with the rolling ball's fill between the planes where the straight tools take over
-// (or, with_top false, the top alone and no piece). None of either where the ball is neither or its piece is not built.
+// (or, with_top false, the top alone and no piece; with at_sample, top_piece's second piece). None of either where the
+// ball is neither or its piece is not built.
 struct RestingPivot {
   std::optional<EndRest> foot;
   std::optional<GapFoot> gap;
@@ -63,7 +64,7 @@ struct RestingPivot {
   double raise = 0.0;
 };
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
-                           double fit, std::uint64_t tag, bool with_top);
+                           double fit, std::uint64_t tag, bool with_top, bool at_sample = false);
 // Whether the pieces of every ball among these that is a resting wall's foot (or gap foot) or top are built, the tops'
 // checked as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
 bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,

@@ -135,9 +135,12 @@ constexpr double CREASE_END_NEAR = 1e-2;
 // How near where the side round touches the pivot edge, in radii, the seam's place coming onto that edge from the
 // round is taken to be there.
 constexpr double SEAM_TOUCH = 1e-4;
-// How far over the turn, as a share of it, the pipe's part from the turn's start reaches at least (to the first
-// point of the crease past that).
+// How far over the turn, as a share of it, the pipe's part from the turn's start reaches at least; on from there in
+// steps of START_STEP until the split's section from the end edge's contact to the crease is START_WIDE times what
+// the builder tells apart (the crease leaves the contact as the cube of the turn, and a small ball's strip is narrow).
 constexpr double START_SPLIT = 0.02;
+constexpr double START_STEP = 0.0025;
+constexpr double START_WIDE = 3.0;
 
 geom::curve::Curve shared_curve(geom::nurbs::curve::NurbsCurve c) {
   return geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
@@ -145,13 +148,16 @@ geom::curve::Curve shared_curve(geom::nurbs::curve::NurbsCurve c) {
 
 // The crease as two cubics through its points (crease(TopRest)) joined where the seam starts (`kink`), where the
 // crease passes from the straight fillet's round onto the pipe round the end edge and bends: sampled twice as densely
-// until the points found between them lie within tol / 2 of theirs. With the points the first runs through.
+// until the points found between them lie within tol / 2 of theirs. The first also runs through `node`, a point of
+// the crease where the pipe is split, wherever it lies before the kink (`split` then holds it): where the pipe is
+// split does not hang on how densely the crease is sampled. With the points the first runs through.
 struct CreaseFit {
   geom::nurbs::curve::NurbsCurve before, after;
+  std::optional<CreasePoint> split;
   std::vector<CreasePoint> points;
 };
 
-Result<CreaseFit> crease_curve(const TopRest& top, double tol, Vec3 kink) {
+Result<CreaseFit> crease_curve(const TopRest& top, double tol, Vec3 kink, std::optional<CreasePoint> node) {
   std::string why = "the crease is not found";
   auto at = crease(top, CREASE_FIRST);
   for (std::size_t n = CREASE_FIRST; n <= CREASE_LAST && at; n = 2 * n - 1) {
@@ -167,13 +173,21 @@ Result<CreaseFit> crease_curve(const TopRest& top, double tol, Vec3 kink) {
     if (near + 1 < all.size() && (kink - all[near].at).dot(all[near + 1].at - all[near].at) > 0.0) cut = near + 1;
     if (cut == 0) cut = 1;
     std::vector<CreasePoint> kept;
-    kept.reserve(cut + 1);
+    kept.reserve(cut + 2);
     // By the end edge's contact the crease leaves the turn's start slowly: points there closer than the builder
-    // tells apart are dropped, and so are those that near the kink.
-    for (std::size_t i = 0; i < cut; ++i)
-      if (const CreasePoint& q = all[i]; (kept.empty() || q.at.distance(kept.back().at) > tol::SECOND) &&
-                                         q.at.distance(kink) > tol::SECOND)
+    // tells apart are dropped, and so are those that near the kink or the node. The node goes in before the first
+    // sample past it on the crease's rise from the turn's start, where that lies before the cut.
+    bool placed = false;
+    for (std::size_t i = 0; i < cut; ++i) {
+      const CreasePoint& q = all[i];
+      if (node && !placed && !kept.empty() && q.turn > all[i - 1].turn && q.turn > node->turn &&
+          node->at.distance(kink) > tol::SECOND) {
+        while (kept.size() > 1 && kept.back().at.distance(node->at) <= tol::SECOND) kept.pop_back();
+        if (kept.back().at.distance(node->at) > tol::SECOND) kept.push_back(*node), placed = true;
+      }
+      if ((kept.empty() || q.at.distance(kept.back().at) > tol::SECOND) && q.at.distance(kink) > tol::SECOND)
         kept.push_back(q);
+    }
     std::vector<Vec3> xyz, rest{kink};
     xyz.reserve(kept.size() + 1);
     for (const CreasePoint& q : kept) xyz.push_back(q.at);
@@ -195,7 +209,8 @@ Result<CreaseFit> crease_curve(const TopRest& top, double tol, Vec3 kink) {
                               : stretch >= cut  ? off(*second, p)
                                                 : std::min(off(*first, p), off(*second, p)));
     }
-    if (worst <= 0.5 * tol) return CreaseFit{std::move(*first), std::move(*second), std::move(kept)};
+    if (worst <= 0.5 * tol)
+      return CreaseFit{std::move(*first), std::move(*second), placed ? node : std::nullopt, std::move(kept)};
     why = fmt::format("the crease is not fitted: {} points leave it {} off", at->points.size(), base::display(worst));
     at = std::move(between);
   }
@@ -216,7 +231,7 @@ void band_face(topo::builder::Builder& b, const std::shared_ptr<const geom::nurb
 
 }  // namespace
 
-TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
+TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag, bool at_sample) {
   using geom::nurbs::surface::NurbsSurface;
   using topo::builder::Piece;
   using Stage = TopBandFaces::Stage;
@@ -327,24 +342,37 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
   const Vec3 seam_start = seam.points.front().at;
   if (const double gap = std::abs(round_gap(top, seam_start)); gap > tol)
     return stop(Stage::off_seam, fmt::format("the seam starts {} off the crease", base::display(gap)));
-  auto found = crease_curve(top, tol, seam_start);
-  if (!found) return stop(Stage::no_crease, found.error().message());
-  auto* curve = &found->before;
-  const geom::nurbs::curve::NurbsCurve& onward = found->after;
   // Every section leaves the end edge's contact along the edge at the turn's start, and the contact runs down the
   // edge from there only as the square of the turn: points of the edge near the start lie nearer than the
   // tolerance to the first section, and a face of the whole pipe trimmed by the crease there loses its window. The
-  // pipe is made in two faces split at a point of the crease a little way on: up to it the strip between the contact
-  // and the crease, lofted on its own so that both are its sides; past it the whole pipe trimmed by the crease.
-  const double T = top.ball.turn();
-  std::optional<CreasePoint> split;
-  for (const CreasePoint& q : found->points) {
-    if (q.turn >= cr.reach) break;
-    if (q.turn >= 1.0 + START_SPLIT) {
-      split = q;
+  // pipe is made in two faces split at the crease's point a set share of the turn on, well short of the reach (not
+  // at a sample of the crease, which hangs on its fit): up to it the strip between the contact and the crease, lofted
+  // on its own so that both are its sides; past it the whole pipe trimmed by the crease.
+  std::optional<CreasePoint> node;
+  for (int i = 0; !at_sample; ++i) {
+    const double w = 1.0 + START_SPLIT + START_STEP * i;
+    if (!(w < 0.5 * (1.0 + cr.reach))) break;
+    const auto sides = dip_sides(top, w);
+    if (!sides) break;
+    if (const Vec3 p = top.envelope(w, sides->first); p.distance(top.envelope(w, 0.0)) >= START_WIDE * tol::SECOND) {
+      node = CreasePoint{w, sides->first, p};
       break;
     }
   }
+  auto found = crease_curve(top, tol, seam_start, node);
+  if (!found) return stop(Stage::no_crease, found.error().message());
+  auto* curve = &found->before;
+  const geom::nurbs::curve::NurbsCurve& onward = found->after;
+  const double T = top.ball.turn();
+  std::optional<CreasePoint> split = found->split;
+  if (at_sample)
+    for (const CreasePoint& q : found->points) {
+      if (q.turn >= cr.reach) break;
+      if (q.turn >= 1.0 + START_SPLIT) {
+        split = q;
+        break;
+      }
+    }
   const double f = split ? split->turn - 1.0 : 0.0;
   auto fitted = over_edge_part(top.ball, 0.5 * tol, f * T, T);
   if (!fitted) return stop(Stage::no_pipe, fitted.error().message());
@@ -948,10 +976,10 @@ namespace {
 // The last pieces made on this thread, by what they are made from: a blend refused where its walls are all built is
 // made again with them joined, which asks for the same pieces.
 constexpr std::size_t PIECES_KEPT = 4;
-using PieceKey = std::array<double, 55>;
+using PieceKey = std::array<double, 56>;
 thread_local std::vector<std::pair<PieceKey, Result<topo::Solid>>> kept_pieces;
 
-PieceKey piece_key(const TopRest& top, double back, double down) {
+PieceKey piece_key(const TopRest& top, double back, double down, bool at_sample) {
   const OverEdge& b = top.ball;
   const OverEdge::Rest rest = b.rest.value_or(OverEdge::Rest{});
   PieceKey k{};
@@ -966,18 +994,19 @@ PieceKey piece_key(const TopRest& top, double back, double down) {
   for (const Vec3 v : {round.f.o, round.f.x, round.f.y, round.f.z})
     for (const double x : {v.x, v.y, v.z}) k[i++] = x;
   k[i++] = round.r;
+  k[i++] = at_sample ? 1.0 : 0.0;
   return k;
 }
 
-Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down);
+Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down, bool at_sample);
 
 }  // namespace
 
-Result<topo::Solid> top_piece(const TopRest& top, double back, double down) {
-  const PieceKey key = piece_key(top, back, down);
+Result<topo::Solid> top_piece(const TopRest& top, double back, double down, bool at_sample) {
+  const PieceKey key = piece_key(top, back, down, at_sample);
   for (const auto& [k, piece] : kept_pieces)
     if (k == key) return piece;
-  auto made = top_piece_made(top, back, down);
+  auto made = top_piece_made(top, back, down, at_sample);
   if (kept_pieces.size() == PIECES_KEPT) kept_pieces.erase(kept_pieces.begin());
   kept_pieces.emplace_back(key, made);
   return made;
@@ -985,11 +1014,11 @@ Result<topo::Solid> top_piece(const TopRest& top, double back, double down) {
 
 namespace {
 
-Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down) {
+Result<topo::Solid> top_piece_split(const TopRest& top, double back, double down, bool at_sample) {
   BASE_ASSIGN_OR_RETURN(const auto parts, top_piece_parts(top, back, down));
   // The balls over the turn eat into both prisms. Where their centres bend within a radius no pipe swept about them
   // is their union; what bounds the fill is the band of their pipe between its crease and its seam.
-  const auto faces = top_band_faces(top, tol::LINEAR);
+  const auto faces = top_band_faces(top, tol::LINEAR, 0, at_sample);
   if (faces.stage == TopBandFaces::Stage::no_band) return std::unexpected(piece_error(faces.why));
   if (!faces.sheet)
     return std::unexpected(
@@ -1015,6 +1044,15 @@ Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down)
                                 "the clear balls take {}, {} of them not the same",
                                 taken.by_band, taken.by_balls, taken.differ)));
   return piece;
+}
+
+// The pipe split a set share of the turn on, else where the crease's fit samples it past that.
+Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down, bool at_sample) {
+  if (at_sample) return top_piece_split(top, back, down, true);
+  auto made = top_piece_split(top, back, down, false);
+  if (made) return made;
+  if (auto again = top_piece_split(top, back, down, true)) return again;
+  return made;
 }
 
 }  // namespace

@@ -158,9 +158,11 @@ Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
 // pivot edge's contact at the turn's start, and over the turn the seam is that contact itself (on no side round).
 // The pipe over the turn (fitted within tol) from the contact on the end edge to the one on the pivot edge, less the
 // dip along the crease (a cubic through its points within tol of those between), in two faces split at a point of
-// the crease a fiftieth of the turn or more on: from the turn's start, where every section leaves the end edge's
-// contact along that edge, the strip between that contact and the crease lofted on its own; and the strip of the
-// pipe round the end edge (exact) from the seam to the contact on the first face. The crease runs on the straight
+// the crease a fiftieth of the turn or more on (where the strip below is some times what the builder tells apart
+// across; with `at_sample`, at the first of the crease's fitted points past that share instead): from the turn's
+// start, where every section leaves the end edge's contact along that edge, the strip between that contact and the
+// crease lofted on its own; and the strip of the pipe round the end edge (exact) from the seam to the contact on the
+// first face. The crease runs on the straight
 // fillet's round from the end edge's contact to where the seam starts on that fillet's end section, and along the
 // seam from there. Where the crease ends short of its reach (walls further off square), it ends on the seam's place
 // at the turn's start, and the seam runs on over the turn from there where the later sections meet the first balls,
@@ -176,7 +178,7 @@ struct TopBandFaces {
   std::string why;
   std::optional<topo::Solid> sheet;
 };
-TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag = 0);
+TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag = 0, bool at_sample = false);
 // Where the band's faces (top_band_faces' sheet) are to be closed into the top's piece: what each of its edges used
 // by one face alone lies on, of the surfaces bounding the top's prisms less the side round (top_piece_parts): the
 // first face's plane, the wall's, the second face's, the balls before the turn (round_gap: the straight fillet's round

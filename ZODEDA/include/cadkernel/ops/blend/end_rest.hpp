@@ -252,8 +252,9 @@ double turn_bend(const TopRest& top);
 // not made with how far they get. Checked against the rolling ball's fill (TopRest::check_fill between the planes
 // `back` and `down` off the corner), and over 4096 points of a Halton sequence about the band: those the piece leaves
 // out of the prisms are those the clear balls take (but within a thousandth of a radius of their reach); refused
-// with the counts where not.
-Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
+// with the counts where not. The band's pipe split as top_band_faces splits it, else (and with `at_sample` alone)
+// where its at_sample splits it: a second piece to join where the first does not.
+Result<topo::Solid> top_piece(const TopRest& top, double back, double down, bool at_sample = false);
 // The top's prisms less the side round (`less`, top_piece_less_round) closed by the band's faces (`sheet`,
 // top_band_faces): each face of `less` that a rim of the band crosses cut along the rims inside it, the stretch of
 // its loop that clear balls eat (deeper than a ten-thousandth, the other one within a hundred-thousandth) given up for
