@@ -167,8 +167,8 @@ struct TopPartRest {
   double clearance(math::Vec3 p) const;
   // The centre clearance() measures to (p itself where it is one).
   math::Vec3 nearest_clear(math::Vec3 p) const;
-  // What a ball centred at c touches, a bit each: the pivot edge's first face, its second, the edge itself, the wall,
-  // the face beyond the end edge, the end edge itself.
+  // What a ball centred at c touches, a bit each: the pivot edge's first face, its second, the edge itself, the face
+  // beyond the end edge, the wall, the end edge itself.
   int touches(math::Vec3 c) const;
   bool filled(math::Vec3 p) const;
   std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
