@@ -7262,6 +7262,15 @@ TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAtTheTop) {
   }
 }
 
+// The centre of the ball touching the side edge and the upright edge through U, at angle a about the side edge (off
+// it in x and z) on the branch's side of U: where the cylinders a radius about the two edges cross, none where they
+// do not.
+std::optional<Vec3> crossing_centre(const Stand& st, double r, Vec2 U, double branch, double a) {
+  const double x = st.X + r * std::cos(a), across = r * r - (x - U.x) * (x - U.x);
+  if (!(across >= 0)) return std::nullopt;
+  return Vec3{x, U.y + branch * std::sqrt(across), st.T + r * std::sin(a)};
+}
+
 // The stretch at the top of those draws, found over clear balls one by one. The balls touching both the side edge
 // (x = X, z = T) and the upright edge U standing past the side have their centres where the cylinders of a radius
 // about the two edges cross; over one arc of that curve (on the branch beside the run's wall) the ball stands clear
@@ -7282,12 +7291,7 @@ TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAlongThePipeWhereTh
     for (const Upright& u : uprights(st)) {
       if (!(u.at.x > st.X && u.at.x < st.X + 2 * r)) continue;
       for (const double branch : {-1.0, 1.0}) {
-        // The centre at angle a about the side edge, off it in x and z; none where the cylinders do not cross.
-        const auto centre = [&](double a) -> std::optional<Vec3> {
-          const double x = st.X + r * std::cos(a), across = r * r - (x - u.at.x) * (x - u.at.x);
-          if (!(across >= 0)) return std::nullopt;
-          return Vec3{x, u.at.y + branch * std::sqrt(across), st.T + r * std::sin(a)};
-        };
+        const auto centre = [&](double a) { return crossing_centre(st, r, u.at, branch, a); };
         const auto is_clear = [&](double a) {
           const auto c = centre(a);
           return c && boxes(*c) > r * (1 - 1e-12);
@@ -7334,6 +7338,96 @@ TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAlongThePipeWhereTh
       }
     }
     EXPECT_EQ(arcs, 1);
+  }
+}
+
+// The kernel's faces of that pipe (top_part_band over TopPartRest, the ball over the side edge from the wall resting
+// on the upright edge) from a quarter of the way over the resting part of the turn to its end, against the clear
+// balls one by one: on each draw a valid face whose points lie on the pipe where the two edges' cylinders cross
+// (their distance to the nearest clear centre there, found by a search of its own, a radius within the tolerance)
+// and bound what the balls leave: a hundredth of a radius out from the pipe no clear ball holds a point (and the
+// boxes do not), turned a fifth of a radian on past the crease about the ball's centre some clear ball does, by over
+// a ten-thousandth, and turned back as far none does. It ends on the section that lies on the cylinder of the ball
+// resting on the upright edge against the side. (Nearer where the ball comes onto the upright edge the crease
+// bends sharply over short stretches and no fit within the tolerance is found.) A band starting before the ball rests
+// is refused.
+TEST(EverydaySurvey, TurnReachingPastTheSideTopPipeFaceBoundedByItsCrease) {
+  for (const auto& [st, r] : TURNS_PAST_THE_SIDE) {
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto boxes = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+    const RollingBall ball(st, r);
+    int bands = 0;
+    for (const RestingWall& w : resting_walls(st, r, true)) {
+      const auto top = top_part_rest(st, r, w);
+      if (!top) continue;
+      const double a0 = top->ball.rest->turn, T = top->ball.turn();
+      const auto band = blend::top_part_band(*top, a0 + 0.25 * (T - a0), cadkernel::tol::LINEAR);
+      ASSERT_TRUE(band.has_value()) << band.error().display();
+      EXPECT_EQ(band->faces.size(), 1u);
+      EXPECT_TRUE(cadkernel::topo::validate::check(*band, true).empty());
+      EXPECT_FALSE(blend::top_part_band(*top, a0 - 0.01, cadkernel::tol::LINEAR));
+      ++bands;
+      // The crossing's centre at angle a about the side edge, and the clear one nearest p.
+      const Vec2 U = w.end;
+      const auto centre = [&](double a, double branch) { return crossing_centre(st, r, U, branch, a); };
+      const auto on_branch = [&](Vec3 p, double branch) {
+        const auto d = [&](double a) {
+          const auto c = centre(a, branch);
+          return c && boxes(*c) > r * (1 - 1e-9) ? p.distance(*c) : INFINITY;
+        };
+        double best = 0.0;
+        for (int k = 0; k <= 2000; ++k)
+          if (const double a = -0.25 * PI + 1.0 * PI * k / 2000; d(a) < d(best)) best = a;
+        double lo = best - PI / 2000, hi = best + PI / 2000;
+        for (int it = 0; it < 80; ++it) {
+          const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+          (d(m1) < d(m2) ? hi : lo) = d(m1) < d(m2) ? m2 : m1;
+        }
+        return *centre(0.5 * (lo + hi), branch);
+      };
+      // The branch the clear balls' centres lie on: beside the run's wall, away from the box.
+      const double branch = (Vec2{st.X + r, U.y} - st.c).dot(Vec2{0, 1}) > 0 ? 1.0 : -1.0;
+      const auto nearest = [&](Vec3 p) { return on_branch(p, branch); };
+      double off_pipe = 0, out_held = -INFINITY, past_held = INFINITY, short_held = -INFINITY;
+      int ends = 0;
+      for (const auto& face : band->faces) {
+        const auto* nurbs = face.surface.as<cadkernel::geom::surface::Surface::Nurbs>();
+        ASSERT_NE(nurbs, nullptr);
+        const auto& s = *nurbs->s;
+        const Vec3 axis = nearest(s.eval(1.0, 0.5));
+        const bool at_end = std::abs(axis.z - st.T) < 1e-6 * r;
+        ends += at_end;
+        const auto turned = [&](Vec3 c, Vec3 p, Vec3 towards, double angle) {
+          const Vec3 x = (p - c).unit(), y = ((towards - c) - x * (towards - c).dot(x)).unit();
+          return c + (x * std::cos(angle) + y * std::sin(angle)) * r;
+        };
+        for (int i = 0; i <= 6; ++i)
+          for (int j = 0; j <= 6; ++j) {
+            const Vec3 p = s.eval(i / 6.0, j / 6.0), c = nearest(p);
+            off_pipe = std::max(off_pipe, std::abs(p.distance(c) - r));
+            if (i == 0 || i == 6 || j == 0 || j == 6) continue;
+            const Vec3 out = p + (p - c).unit() * (0.01 * r);
+            EXPECT_GT(boxes(out), 0.0) << out.debug();
+            out_held = std::max(out_held, ball.held(out));
+          }
+        for (int i = 0; i <= 8; ++i) {
+          const Vec3 q = s.eval(i / 8.0, 1.0), c = nearest(q), edge{st.X, c.y, st.T};
+          past_held = std::min(past_held, ball.held(turned(c, q, edge, 0.2)));
+          short_held = std::max(short_held, ball.held(turned(c, q, edge, -0.2)));
+          // The end section on the resting ball's cylinder: its axis upright through the centre level with the top.
+          const Vec3 e = s.eval(1.0, i / 8.0);
+          if (at_end) {
+            EXPECT_NEAR(std::hypot(e.x - axis.x, e.y - axis.y), r, 1e-6 * r);
+          }
+        }
+      }
+      EXPECT_EQ(ends, 1);
+      EXPECT_LT(off_pipe, 2 * cadkernel::tol::LINEAR);
+      EXPECT_LT(out_held, 1e-9 * r);
+      EXPECT_GT(past_held, 1e-4 * r);
+      EXPECT_LT(short_held, 1e-9 * r);
+    }
+    EXPECT_EQ(bands, 1);
   }
 }
 

@@ -239,19 +239,22 @@ int box_crossings(const Quarters& k, Vec3 q, std::array<double, 4>& at) {
   return n;
 }
 
-}  // namespace
-
-double quarter_clearance(const Quarters& k, Vec3 p) {
+// The nearest centre to p of a ball clear of both quarters, and its distance (TopRest::clearance).
+struct FreeCentre {
+  double distance = INFINITY;
+  Vec3 at{};
+};
+FreeCentre quarter_nearest(const Quarters& k, Vec3 p) {
   const double r = k.r;
   const double slack = 1e-12 * (r + (p - k.vertex).length());
   const auto free = [&](Vec3 c) { return k.plate(c) >= r - slack && k.box(c) >= r - slack; };
-  if (free(p)) return 0.0;
+  if (free(p)) return {0.0, p};
   // The free centres' boundary: where each grown quarter's boundary lies outside the other, and the curve where the
   // two meet. The nearest point lies square to p's offset from a piece of the first kind, or on that curve.
-  double best = INFINITY;
+  FreeCentre best;
   const auto consider = [&](Vec3 c) {
     const double d = p.distance(c);
-    if (d < best && free(c)) best = d;
+    if (d < best.distance && free(c)) best = {d, c};
   };
   for (const auto& [o, a, b] : {std::tuple{k.vertex, k.x, k.z}, std::tuple{k.foot, k.u, k.v}}) {
     const double pa = a.dot(p - o), pb = b.dot(p - o);
@@ -273,10 +276,11 @@ double quarter_clearance(const Quarters& k, Vec3 p) {
     const Vec3 q = profile(piece, s);
     const Vec3 base = q + k.along * k.along.dot(p - q);
     std::array<double, 4> at{};
-    double d = INFINITY;
+    FreeCentre out;
     for (int i = 0, n = box_crossings(k, base, at); i < n; ++i)
-      d = std::min(d, p.distance(base + k.along * at[static_cast<std::size_t>(i)]));
-    return d;
+      if (const Vec3 c = base + k.along * at[static_cast<std::size_t>(i)]; p.distance(c) < out.distance)
+        out = {p.distance(c), c};
+    return out;
   };
   const std::array<std::pair<double, double>, 3> spans{std::pair{px - r, std::min(0.0, px + r)},
                                                         std::pair{0.0, 0.5 * math::PI},
@@ -284,15 +288,19 @@ double quarter_clearance(const Quarters& k, Vec3 p) {
   for (int piece = 0; piece < 3; ++piece) {
     const auto [lo, hi] = spans[static_cast<std::size_t>(piece)];
     if (!(hi >= lo)) continue;
-    best = std::min(best, least_over([&](double s) { return nearest(piece, s); }, lo, hi));
+    const double s = least_at([&](double t) { return nearest(piece, t).distance; }, lo, hi).first;
+    if (const FreeCentre got = nearest(piece, s); got.distance < best.distance) best = got;
   }
   return best;
 }
 
+}  // namespace
+
+double quarter_clearance(const Quarters& k, Vec3 p) { return quarter_nearest(k, p).distance; }
+
 bool quarter_filled(const Quarters& k, Vec3 p) {
   return k.plate(p) > 0.0 && k.box(p) > 0.0 && !(quarter_clearance(k, p) < k.r);
 }
-
 
 double TopRest::clearance(Vec3 p) const { return quarter_clearance(quarters(*this), p); }
 
@@ -337,6 +345,21 @@ Vec3 TopPartRest::envelope(double w, double t) const {
 }
 
 double TopPartRest::clearance(Vec3 p) const { return quarter_clearance(quarters(*this), p); }
+
+Vec3 TopPartRest::nearest_clear(Vec3 p) const { return quarter_nearest(quarters(*this), p).at; }
+
+int TopPartRest::touches(Vec3 c) const {
+  const Quarters k = quarters(*this);
+  const double near = 1e-9 * ball.r;
+  int out = 0;
+  for (const auto& [o, a, b, bit] : {std::tuple{k.vertex, k.x, k.z, 0}, std::tuple{k.foot, k.u, k.v, 3}}) {
+    const double ca = a.dot(c - o), cb = b.dot(c - o);
+    if (ca <= 0.0 && std::abs(cb - ball.r) <= near) out |= 1 << bit;
+    if (cb <= 0.0 && std::abs(ca - ball.r) <= near) out |= 1 << (bit + 1);
+    if (ca > 0.0 && cb > 0.0 && std::abs(std::hypot(ca, cb) - ball.r) <= near) out |= 1 << (bit + 2);
+  }
+  return out;
+}
 
 bool TopPartRest::filled(Vec3 p) const { return quarter_filled(quarters(*this), p); }
 

@@ -1062,4 +1062,83 @@ Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts) {
   return boolean::union_(above, parts.side);
 }
 
+namespace {
+
+// The share of a section by the pivot edge's contact where a sliver kept within the clear balls' slack may stand
+// apart from the band (the leaning tube's balls go in there to second order).
+constexpr double PART_SLIVER = 1e-2;
+// Sections over the band the outline is looked at before it is fitted, and how far past the crease, as a share of
+// the section, the ball holding it is found.
+constexpr int PART_SECTIONS = 32;
+constexpr double PART_PAST = 1e-3;
+
+}  // namespace
+
+Result<topo::Solid> top_part_band(const TopPartRest& top, double from, double tol, std::uint64_t tag) {
+  using geom::nurbs::surface::NurbsSurface;
+  using topo::builder::Piece;
+  const OverEdge& ball = top.ball;
+  const double T = ball.turn(), a0 = from;
+  if (!(a0 >= ball.rest->turn) || !(T > a0))
+    return std::unexpected(piece_error("the band starts outside the part of the turn where the ball rests"));
+  // The crease at turn a: where the section's stretch kept from the end edge's contact ends, short of the pivot
+  // edge's; none where the section is kept otherwise.
+  const auto crease_at = [&](double a) -> std::optional<double> {
+    const auto kept = top.kept(a / T, BAND_CELLS);
+    if (kept.empty() || kept.front().first > 0.0 || !(kept.front().second > PART_SLIVER) ||
+        !(kept.front().second < 1.0 - PART_SLIVER))
+      return std::nullopt;
+    for (std::size_t i = 1; i < kept.size(); ++i)
+      if (kept[i].first < 1.0 - PART_SLIVER) return std::nullopt;
+    return kept.front().second;
+  };
+  // The crease bends where the ball holding the section just past it passes from touching some faces and edges to
+  // touching others: the band is made only where that ball keeps to one kind.
+  const auto kind = [&](double a, double t) { return top.touches(top.nearest_clear(ball.envelope(a, std::min(t + PART_PAST, 1.0)))); };
+  std::optional<int> held_by;
+  for (int i = 0; i <= PART_SECTIONS; ++i) {
+    const double a = a0 + (T - a0) * i / PART_SECTIONS;
+    const auto t = crease_at(a);
+    if (!t)
+      return std::unexpected(piece_error(fmt::format(
+          "the resting pipe's section at turn {} is not kept from the end edge's contact up to one crease",
+          base::display(a))));
+    const int is = kind(a, *t);
+    if (held_by && is != *held_by)
+      return std::unexpected(piece_error(fmt::format(
+          "the resting pipe's crease passes from one kind of clear balls to another by turn {}", base::display(a))));
+    held_by = is;
+  }
+  bool outlined = true;
+  const auto across = [&](double a) {
+    const auto t = crease_at(a);
+    outlined = outlined && t.has_value();
+    return std::pair{0.0, t.value_or(1.0 - PART_SLIVER)};
+  };
+  // The strip's far side follows the crease: u runs evenly over the turn.
+  const auto off = [&](const NurbsSurface& strip, double u) {
+    const double a = a0 + (T - a0) * u;
+    const auto t = crease_at(a);
+    outlined = outlined && t.has_value();
+    return t ? strip.eval(u, 1.0).distance(ball.envelope(a, *t)) : 0.0;
+  };
+  auto strip = over_edge_strip(ball, tol, a0, T, across, off);
+  if (!strip) return std::unexpected(piece_error("the resting pipe: " + strip.error().message()));
+  if (!outlined) return std::unexpected(piece_error("the resting pipe's sections are not kept up to one crease"));
+  const auto s = std::make_shared<const NurbsSurface>(std::move(*strip));
+  const auto iso_v = [&](double v) { return Piece{shared_curve(s->transposed().iso_u(v)), 0.0, 1.0}; };
+  const auto iso_u = [&](double u) { return Piece{shared_curve(s->iso_u(u)), 0.0, 1.0}; };
+  // Along the end edge's contact, up the turn's end section to the crease, back along it and down the first section.
+  // Its outward normal points at the ball's centre.
+  topo::builder::Builder b;
+  const double middle = 0.5 * (a0 + T);
+  band_face(b, s, {iso_v(0.0), iso_u(1.0), backwards(iso_v(1.0)), backwards(iso_u(0.0))}, {0.5, 0.5},
+            [&](Vec3) { return ball.centre(middle); }, tag);
+  auto made = std::move(b).checked();
+  if (!made) return std::unexpected(piece_error(made.error().message()));
+  if (const auto problems = topo::validate::check(*made, true); !problems.empty())
+    return std::unexpected(piece_error(topo::validate::joined(problems)));
+  return made;
+}
+
 }  // namespace cadkernel::ops::blend

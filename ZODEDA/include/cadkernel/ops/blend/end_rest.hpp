@@ -165,6 +165,11 @@ struct TopPartRest {
   math::Vec3 envelope(double w, double t) const;
   // TopRest's clearance, filled, kept and check_fill over these bodies and this path.
   double clearance(math::Vec3 p) const;
+  // The centre clearance() measures to (p itself where it is one).
+  math::Vec3 nearest_clear(math::Vec3 p) const;
+  // What a ball centred at c touches, a bit each: the pivot edge's first face, its second, the edge itself, the face
+  // beyond the end edge, the wall, the end edge itself.
+  int touches(math::Vec3 c) const;
   bool filled(math::Vec3 p) const;
   std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
   TopRest::FillCheck check_fill(const topo::Solid& piece, std::span<const std::pair<math::Vec3, math::Vec3>> within,
@@ -194,6 +199,17 @@ struct PartTopSection {
 // within tol.
 std::vector<PartTopSection> part_top_outline(const TopPartRest& top, std::span<const double> at, double tol,
                                              int cells = 64);
+
+// The face of the pipe over the part of the turn where the ball rests on the end edge, from turn `from` (no earlier
+// than ball.rest->turn, where the ball touches the wall, the end edge and the pivot edge at once) to the turn's end
+// (where it meets tangentially the round of the fillet down the second face), as far as it bounds what the ball
+// leaves filled: u over the turn, v from the contact on the end edge to the crease where the section runs into other
+// clear balls. Fitted within tol, the crease within tol of where kept() ends each section's stretch; a sheet of one
+// face, tagged tag. None where a section is not kept from the end edge's contact up to one crease (a sliver by the
+// pivot edge's contact aside), the ball holding the section just past the crease passes from touching some faces
+// and edges to touching others (the crease bends there), or no fit holds (so near ball.rest->turn, where the crease
+// bends sharply over short stretches).
+Result<topo::Solid> top_part_band(const TopPartRest& top, double from, double tol, std::uint64_t tag = 0);
 
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
 // corner square to the end edge), round the corner and pivoting on, up to the end section of the fillet along the
