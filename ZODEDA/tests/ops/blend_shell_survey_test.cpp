@@ -7096,7 +7096,9 @@ TEST(EverydaySurvey, LowBoxesPivotsOwnCreaseWhereTheBallLeavesTheSide) {
       EXPECT_NEAR(boxes(rest->centre(q.turn)), r, 1e-9 * r);
       const auto [a1, d1] = nearest_centre(*rest, q.at, 0.0, from);
       // Where it meets the round.
-      if (k + 1 == own->points.size()) EXPECT_NEAR(blend::round_gap(*rest, false, q.at), 0.0, 1e-9 * r);
+      if (k + 1 == own->points.size()) {
+        EXPECT_NEAR(blend::round_gap(*rest, false, q.at), 0.0, 1e-9 * r);
+      }
       // The first on the turn's section itself, carried on to it from just past.
       if (k == 0) {
         EXPECT_NEAR(q.turn, from, 1e-12);
