@@ -7943,6 +7943,88 @@ TEST(EverydaySurvey, LowBoxesPivotRestingOnThePlatesBottomEdgePastTheSide) {
   low_box_pivot_described(LOW_BOX_CREASE_BEHIND, true);
 }
 
+// The nearest centre, by brute force, of the resting pivot's path over the turns [a0, a1] to p: its turn and distance.
+std::pair<double, double> nearest_centre(const blend::OverEdge& ball, Vec3 p, double a0, double a1) {
+  double best = a0, least = INFINITY;
+  for (int k = 0; k <= 20000; ++k) {
+    const double a = a0 + (a1 - a0) * k / 20000;
+    if (const double d = p.distance(ball.centre(a)); d < least) least = d, best = a;
+  }
+  double lo = std::max(a0, best - (a1 - a0) / 20000), hi = std::min(a1, best + (a1 - a0) / 20000);
+  for (int k = 0; k < 200; ++k) {
+    const double m0 = lo + (hi - lo) / 3, m1 = hi - (hi - lo) / 3;
+    if (p.distance(ball.centre(m0)) < p.distance(ball.centre(m1))) {
+      hi = m1;
+    } else {
+      lo = m0;
+    }
+  }
+  const double a = 0.5 * (lo + hi);
+  return {a, std::min(least, p.distance(ball.centre(a)))};
+}
+
+// The low boxes' resting pivot of FOOT_DIP_DRAWS: where the ball leaves the side for the plate's bottom edge its pipe
+// folds over itself, the sheet past that turn running back into the balls before it. The crease where the two
+// sheets cross, by brute force: each point a radius from the ball of its own section past the turn and from the
+// nearest ball before it (so on that ball's section), both balls clear of the boxes, and no clear ball holding it;
+// the fitted curve within the tolerance of both sheets, and its ends on the turn's section.
+TEST(EverydaySurvey, LowBoxesPivotsOwnCreaseWhereTheBallLeavesTheSide) {
+  for (const StandAt& draw : FOOT_DIP_DRAWS) {
+    const auto& [st, r] = draw;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const RestingWall w = resting_walls(st, r, true).at(0);
+    const auto ball = blend::OverEdge::new_({st.X, w.y, st.z0}, {1, 0, 0}, w.normal, {0, 0, -1}, r);
+    ASSERT_TRUE(ball.has_value());
+    const auto rest = blend::OverEdge::resting_on(*ball, {st.X, 0, 0}, {0, 1, 0});
+    ASSERT_TRUE(rest.has_value());
+    const double from = rest->rest->turn, span = rest->turn();
+    const auto own = blend::own_crease(*rest, cadkernel::tol::LINEAR);
+    ASSERT_TRUE(own.has_value()) << own.error().display();
+    // Back up from the reach it runs onto the round of the fillet down the side, short of the turn's section.
+    EXPECT_TRUE(own->meets_round);
+    EXPECT_GT(own->points.size(), 9u);
+    EXPECT_LT(own->points.size(), 17u);
+    EXPECT_GT(own->reach, from + 1e-2);
+    EXPECT_LT(own->reach, span);
+    const RollingBall rolling(st, r);
+    const auto boxes = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+    for (std::size_t k = 0; k < own->points.size(); ++k) {
+      const auto& q = own->points[k];
+      SCOPED_TRACE(k);
+      EXPECT_GE(q.turn, from);
+      EXPECT_LE(q.turn, own->reach);
+      EXPECT_NEAR(q.at.distance(rest->centre(q.turn)), r, 1e-9 * r);
+      EXPECT_NEAR(boxes(rest->centre(q.turn)), r, 1e-9 * r);
+      const auto [a1, d1] = nearest_centre(*rest, q.at, 0.0, from);
+      // Where it meets the round.
+      if (k + 1 == own->points.size()) {
+        EXPECT_NEAR(blend::round_gap(*rest, false, q.at), 0.0, 1e-9 * r);
+      }
+      // The first on the turn's section itself, carried on to it from just past.
+      if (k == 0) {
+        EXPECT_NEAR(q.turn, from, 1e-12);
+        EXPECT_NEAR(d1, r, 1e-7 * r);
+        continue;
+      }
+      // On the earlier ball's section: its centre nearest, inside the turns before.
+      EXPECT_NEAR(d1, r, 1e-9 * r);
+      EXPECT_LT(a1, from - 1e-9);
+      EXPECT_NEAR((q.at - rest->centre(a1)).dot(rest->tangent(a1).unit()), 0.0, 1e-6 * r);
+      EXPECT_NEAR(boxes(rest->centre(a1)), r, 1e-9 * r);
+      EXPECT_GT(nearest_centre(*rest, q.at, 0.0, span).second, r - 1e-9 * r);
+      EXPECT_LT(rolling.held(q.at), 1e-7 * r);
+    }
+    const auto& c = own->curve;
+    EXPECT_LT(c.point(c.t0()).distance(own->points.front().at), 1e-9 * r);
+    EXPECT_LT(c.point(c.t1()).distance(own->points.back().at), 1e-9 * r);
+    for (int k = 0; k <= 40; ++k) {
+      const Vec3 p = c.point(c.t0() + (c.t1() - c.t0()) * k / 40.0);
+      EXPECT_NEAR(nearest_centre(*rest, p, 0.0, from).second, r, cadkernel::tol::LINEAR) << k;
+      EXPECT_NEAR(nearest_centre(*rest, p, from, span).second, r, cadkernel::tol::LINEAR) << k;
+    }
+  }
+}
+
 // Over the family's draws (OMBRIC_SURVEY_SEED, OMBRIC_SURVEY_CASES): the low boxes (bottom under a radius above the
 // plate's bottom) with no resting wall refused as resting on an end, by whether the pivot down the side rests on
 // the plate's bottom edge, where it leaves it against the crease's reach, how deep its pipe folds over itself there

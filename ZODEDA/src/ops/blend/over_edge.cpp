@@ -660,6 +660,8 @@ constexpr double REST_IN_DIP = 0.3;
 // how much nearer a centre, in radii, is let pass.
 constexpr int CREASE_CLEAR_CHECKS = 16;
 constexpr double CREASE_CLEAR_SLACK = 1e-10;
+// The most samples down each side of the dip the pipe's own crease past a rest's turn is fitted through.
+constexpr std::size_t OWN_MOST_SAMPLES = 65;
 
 struct CreaseDip {
   double across;  // where the section dips deepest
@@ -1644,6 +1646,79 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
   return piece;
+}
+
+Result<OwnCrease> own_crease(const OverEdge& ball, double tol, std::size_t samples) {
+  if (!ball.rest || !ball.rest->second || samples < 2)
+    return std::unexpected(Error::failed("the ball does not rest on the plane's end past a turn"));
+  const double from = ball.rest->turn, span = ball.turn(), r = ball.r;
+  const auto centre = [&](double a) { return ball.centre(a); };
+  const CreasePath<decltype(centre)> before{centre, 0.0, from}, path{centre, 0.0, span};
+  const auto inside_before = [&](Vec3 p) { return to_path(before, p) - r; };
+  // Inside the balls before the turn and outside the round of the fillet along the first face: the pipe dips into
+  // that round too, into the balls by the turn's start, where the round bounds the body instead.
+  const auto gap = [&](Vec3 p) { return std::max(inside_before(p), -round_gap(ball, false, p)); };
+  const auto param = [&](double s) { return from + s; };
+  const auto point = [&](double a, double t) { return ball.envelope(a, t); };
+  const double slack = CREASE_CLEAR_SLACK * r;
+  // The dip's sides in order from the one by the plane's contact: on the earlier balls' spheres (the crease) up to
+  // where they run onto the round, if they do, and the point between where they meet it.
+  const auto sampled = [&](std::size_t count) -> Result<OwnCrease> {
+    const auto found = pipe_crease(span - from, r, true, count, param, point, gap);
+    if (!found)
+      return std::unexpected(Error::failed("the pipe does not fold into the balls before the turn as a single dip"));
+    const std::size_t n = found->points.size();
+    std::size_t kept = 0;
+    while (kept < n && inside_before(found->points[kept].at) > -slack) ++kept;
+    if (kept <= n / 2)
+      return std::unexpected(Error::failed("the pipe's own crease runs onto the round before its reach"));
+    OwnCrease out;
+    out.reach = found->reach;
+    out.points.assign(found->points.begin(), found->points.begin() + static_cast<std::ptrdiff_t>(kept));
+    // More than the two sheets bound the body where another ball of the path holds the crease.
+    for (std::size_t k = 1; k < kept && k + 1 < n; ++k)
+      if (to_path(path, out.points[k].at) < r - slack)
+        return std::unexpected(Error::failed("the pipe's own crease lies in another ball of the path"));
+    if (kept == n) return out;
+    const auto side = [&](double a) -> std::optional<CreasePoint> {
+      const auto both = dip_sides([&](double t) { return gap(ball.envelope(a, t)); }, r);
+      if (!both) return std::nullopt;
+      return CreasePoint{a, both->second, ball.envelope(a, both->second)};
+    };
+    double lo = found->points[kept].turn, hi = out.points.back().turn;
+    for (int i = 0; i < CREASE_BISECTIONS && hi - lo > 1e-16 * span; ++i) {
+      const double m = 0.5 * (lo + hi);
+      const auto q = side(m);
+      if (!q) return std::unexpected(Error::failed("the pipe's own crease is not found where it meets the round"));
+      (inside_before(q->at) > -slack ? hi : lo) = m;
+    }
+    const auto q = side(hi);
+    if (!q) return std::unexpected(Error::failed("the pipe's own crease is not found where it meets the round"));
+    out.points.push_back(*q);
+    out.meets_round = true;
+    return out;
+  };
+  BASE_ASSIGN_OR_RETURN(auto out, sampled(samples));
+  // Fitted through more samples until it lies within tol of those between them (twice as many).
+  std::string why = "the pipe's own crease is not fitted";
+  for (std::size_t count = std::max<std::size_t>(samples, 9); count <= OWN_MOST_SAMPLES; count = 2 * count - 1) {
+    BASE_ASSIGN_OR_RETURN(const auto through, sampled(count));
+    BASE_ASSIGN_OR_RETURN(const auto between, sampled(2 * count - 1));
+    std::vector<Vec3> pts;
+    pts.reserve(through.points.size());
+    for (const CreasePoint& q : through.points) pts.push_back(q.at);
+    auto curve = geom::nurbs::curve::NurbsCurve::interpolate(pts, 3);
+    if (!curve) return std::unexpected(Error::failed(fmt::format("the pipe's own crease: {}", curve.error())));
+    double worst = 0.0;
+    for (const CreasePoint& q : between.points)
+      worst = std::max(worst, q.at.distance(curve->point(curve->closest_param(q.at))));
+    if (worst <= tol) {
+      out.curve = std::move(*curve);
+      return out;
+    }
+    why = fmt::format("the pipe's own crease is not fitted: {} points leave it {} off", pts.size(), base::display(worst));
+  }
+  return std::unexpected(Error::failed(why));
 }
 
 }  // namespace cadkernel::ops::blend

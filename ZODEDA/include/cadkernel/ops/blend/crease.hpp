@@ -190,6 +190,25 @@ struct TopBandRim {
 };
 Result<std::vector<TopBandRim>> top_band_rims(const TopRest& top, const topo::Solid& sheet, double tol);
 
+// Where the ball resting on the plane's end past a turn (OverEdge::rest, second) leaves the plane for that end, its
+// path bends sharply and the pipe folds over itself: past the turn the sheet of the later sections runs back into the
+// balls before it, the two sheets crossing along a crease of their own. It leaves the rest's section, runs down to
+// its reach and back, to the rest's section or, where the pipe dips into the round of the fillet along the first face
+// beside it, to that round (the round bounds the body from there). Its points as crease() samples a dip, over the
+// later sheet (the points' turn past the rest's), each on an earlier ball's sphere where that ball's section passes,
+// and where it meets the round the point there; fitted as a cubic through such points, more of them until it
+// lies within tol of the points sampled twice as closely.
+struct OwnCrease {
+  std::vector<CreasePoint> points;
+  double reach = 0.0;
+  bool meets_round = false;
+  geom::nurbs::curve::NurbsCurve curve;
+};
+// None where the ball does not rest past a turn, the later sheet does not enter the earlier balls as a single dip
+// from the rest's section that closes before the turn's end, the crease runs onto the round before its reach, it
+// lies in another ball of the path (more than the two sheets bound the body there), or no fit holds.
+Result<OwnCrease> own_crease(const OverEdge& ball, double tol, std::size_t samples = 9);
+
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the
 // leaning face from that plane down to the plane `depth` further along the leaning fillet's run, where its tool is
