@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -208,16 +209,63 @@ std::optional<Solid> parted(const Solid& m, std::span<const std::size_t> crowded
   return s;
 }
 
+// A face whose loop runs out along a crowded edge and straight back bounds nothing there: its section was traced
+// a stretch along the crease of two other faces it touches. The spurs are dropped where each crowded edge is left
+// with those two faces alone, one each way, and no loop is all spur; the body so mended, or none.
+std::optional<Solid> spurs_dropped(const Solid& m, std::span<const std::size_t> crowded,
+                                   const std::vector<std::vector<topo::EdgeUse>>& uses) {
+  std::vector<std::uint8_t> is_crowded(m.edges.size(), 0);
+  for (const std::size_t e : crowded) is_crowded[e] = 1;
+  Solid s = m;
+  std::vector<std::size_t> left(m.edges.size(), 0);
+  for (const std::size_t e : crowded) left[e] = uses[e].size();
+  bool dropped = false;
+  for (auto& face : s.faces)
+    for (auto& loop : face.loops)
+      for (std::size_t i = 0; loop.size() > 1 && i < loop.size();) {
+        const std::size_t j = (i + 1) % loop.size();
+        if (loop[i].edge != loop[j].edge || loop[i].fwd == loop[j].fwd || !is_crowded[loop[i].edge]) {
+          ++i;
+          continue;
+        }
+        left[loop[i].edge] -= 2;
+        loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(std::max(i, j)));
+        loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(std::min(i, j)));
+        dropped = true;
+        // The coedges either side now meet: look again from the one before.
+        i = j == 0 ? loop.size() - 1 : i == 0 ? 0 : i - 1;
+      }
+  if (!dropped) return std::nullopt;
+  // A loop that was all spur is no sliver of the face's own but a section gone astray: kept refused.
+  for (const auto& face : s.faces)
+    for (const auto& loop : face.loops)
+      if (loop.empty()) return std::nullopt;
+  const auto after = s.edge_faces();
+  for (const std::size_t e : crowded)
+    if (left[e] != 2 || after[e].size() != 2 || after[e][0].face == after[e][1].face ||
+        after[e][0].fwd == after[e][1].fwd)
+      return std::nullopt;
+  s.compact();
+  return s;
+}
+
 }  // namespace
 
 // The raw result's faces merged, then its diagnosis and validation; s the scale the bodies were worked at.
 Result<Solid> exact_boolean(Result<Solid> raw, BoolOp op, double s) {
   if (!raw) return std::unexpected(raw.error());
   Solid m = simplify::simplify(*raw);
-  const auto uses = m.edge_faces();
+  auto uses = m.edge_faces();
   std::vector<std::size_t> crowded;
   for (std::size_t i = 0; i < uses.size(); ++i)
     if (uses[i].size() >= 3) crowded.push_back(i);
+  if (auto mended = crowded.empty() ? std::nullopt : spurs_dropped(m, crowded, uses)) {
+    m = simplify::simplify(*mended);
+    uses = m.edge_faces();
+    crowded.clear();
+    for (std::size_t i = 0; i < uses.size(); ++i)
+      if (uses[i].size() >= 3) crowded.push_back(i);
+  }
   if (!crowded.empty()) {
     std::size_t lost = 0;
     std::optional<std::size_t> first_lost;

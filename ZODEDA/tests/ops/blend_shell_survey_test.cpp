@@ -5101,8 +5101,9 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 
 // Among them those whose walls' pieces at both ends (the foot's, resting round U's bottom corner, and the top's) are
 // all built: the foot's piece keeps the foot's tool off U's lower end, the ball rests on U all up the wall, and the
-// chain is made with the walls joined, as the ball fills it.
-const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 11, 21};
+// chain is made with the walls joined, as the ball fills it. On draws 6 and 18 the top's piece joins once the union
+// drops its pipe's spur along the crease of the wall and the top's round (BooleanTangentTool).
+const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21};
 const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {6};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
@@ -5147,6 +5148,12 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesA
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltD) {
   corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(3, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltE) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(4, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltF) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(5, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
   corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, SHORT_CORNERS_JOINED_SECOND);
@@ -5705,8 +5712,8 @@ Vec3 resting_on_u(const Stand& st, double r, const ShortCorner& k, double z) {
 // section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
 // edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
 // end (0.11 to 0.23 r of it) the tool at the chain's foot took before. With the walls joined the foot's piece (the
-// ball resting round U's bottom corner, EndRest) takes that stretch and the foot's tool stops short of it: 5 of the
-// 11 are made so, the other 6 wait on the top's piece (ShortWallCornersFootIsEndRestsCornerWithinARadiusOfTheSide).
+// ball resting round U's bottom corner, EndRest) takes that stretch and the foot's tool stops short of it: 7 of the
+// 11 are made so, the other 4 wait on the top's piece (ShortWallCornersFootIsEndRestsCornerWithinARadiusOfTheSide).
 // On 2 (the first seed's draws 0 and 2, their second corners) the side ends short of the reach too, both contacts off
 // their faces: the ball rests on two edges, a section not built. The other 3 (the first seed's draw 0 first corner, the
 // second seed's 19 and 23's first) are not reached: another edge of the chain is refused first.

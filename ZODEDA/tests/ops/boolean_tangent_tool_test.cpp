@@ -286,4 +286,43 @@ TEST(BooleanTangentToolProperty, TheTippedCommonPartMeasuresAlikeWhereverItLies)
   }
 }
 
+// A short wall corner's top piece (the ball resting on the wall's upright edge, its pipes, and faces on the body's
+// own) and the filleted body it joins: by the box's upright corner edge the piece's pipe crosses the crease where
+// the body's wall meets the top's round, and its section with them was traced 1.7e-5 along that crease, a spur of
+// the pipe's face out and straight back on an edge the wall and the round bound. The spur bounds nothing: dropped,
+// the union is valid and holds what either body holds. The piece taking in the body leaves a whole face of spurs
+// there, a section gone astray (dropped, the union would hold points neither holds): still refused.
+TEST(BooleanTangentTool, APipesSpurAlongTheCreaseItCrossesIsDropped) {
+  const Solid body = read_body("short-wall-top-body.txt");
+  const Solid piece = read_body("short-wall-top-piece.txt");
+  ASSERT_FALSE(body.faces.empty());
+  ASSERT_FALSE(piece.faces.empty());
+  const auto joined = boolean::union_(body, piece);
+  ASSERT_TRUE(joined.has_value()) << joined.error().display();
+  fx::expect_valid(*joined, "body with piece");
+  EXPECT_GE(fx::volume(*joined), fx::volume(body));
+  const auto other_way = boolean::union_(piece, body);
+  ASSERT_FALSE(other_way.has_value());
+  EXPECT_NE(other_way.error().message().find("a section was lost"), std::string::npos) << other_way.error().display();
+  using cadkernel::topo::facepoly::Loc;
+  const auto in_body = cadkernel::query::SolidIndex::new_(body);
+  const auto in_piece = cadkernel::query::SolidIndex::new_(piece);
+  const auto in_joined = cadkernel::query::SolidIndex::new_(*joined);
+  // Round the corner where the spur was, and over the whole piece.
+  const Vec3 spur{33.1214011, 25.3290324, 15.7078446};
+  const cadkernel::math::BBox box = piece.bbox();
+  std::mt19937_64 rng(203);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int checked = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const bool near = i % 2 != 0;
+    const Vec3 lo = near ? spur - Vec3{0.05, 0.05, 0.05} : box.min, hi = near ? spur + Vec3{0.05, 0.05, 0.05} : box.max;
+    const Vec3 p{lo.x + (hi.x - lo.x) * unit(rng), lo.y + (hi.y - lo.y) * unit(rng), lo.z + (hi.z - lo.z) * unit(rng)};
+    const Loc a = in_body.classify(p), b = in_piece.classify(p), got = in_joined.classify(p);
+    if (a == Loc::On || b == Loc::On || got == Loc::On) continue;
+    EXPECT_EQ(got == Loc::In, a == Loc::In || b == Loc::In) << p.debug();
+    ++checked;
+  }
+  EXPECT_GT(checked, 3000);
+}
 }  // namespace
