@@ -294,7 +294,7 @@ TEST(BooleanTangentToolProperty, TheTippedCommonPartMeasuresAlikeWhereverItLies)
 // there, a section gone astray (dropped, the union would hold points neither holds): still refused.
 TEST(BooleanTangentTool, APipesSpurAlongTheCreaseItCrossesIsDropped) {
   const Solid body = read_body("short-wall-top-body.txt");
-  const Solid piece = read_body("short-wall-top-piece.txt");
+  const Solid piece = read_body("short-wall-top-tool.txt");
   ASSERT_FALSE(body.faces.empty());
   ASSERT_FALSE(piece.faces.empty());
   const auto joined = boolean::union_(body, piece);
