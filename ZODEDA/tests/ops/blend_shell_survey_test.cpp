@@ -2929,23 +2929,20 @@ std::string outline_ends(const blend::TopPartRest& top) {
   return out.empty() ? "no ends inside" : out;
 }
 
-// Whether a partly resting top's piece is built: so far only the prisms less the side round are made, and checked as
-// the piece would be (check_part_top_piece, between the planes a radius and a half back along the top and down the
-// side); the sentence where they are refused is printed.
+// Whether a partly resting top's piece is built (part_top_piece, between the planes a radius and a half back along the
+// top and down the side): the prisms alone, or carved by the band; the sentence where it is refused is printed.
 std::string part_top_built(const blend::TopPartRest& top) {
   const double r = top.ball.r;
   const auto parts = blend::part_top_parts(top, 1.5 * r, 1.5 * r);
   if (!parts) return "; piece not built, no prisms";
   const auto less = blend::top_piece_less_round(*parts);
   if (!less) return "; piece not built, no prisms";
-  Vec3 out = top.foot - top.ball.vertex;
-  out = (out - top.dir * out.dot(top.dir)).unit();
-  const std::array<std::pair<Vec3, Vec3>, 2> planes{std::pair{top.foot - out * (1.5 * r), -out},
-                                                    std::pair{top.foot - top.dir * (1.5 * r), -top.dir}};
-  const auto check = blend::check_part_top_piece(top, *less, planes);
-  if (check) return "; piece not built, the prisms alone checked right";
-  std::printf("    the prisms alone: %s\n", check.error().display().c_str());
-  return "; piece not built, the prisms alone refused";
+  const auto planes = blend::part_top_planes(top, 1.5 * r, 1.5 * r);
+  if (blend::check_part_top_piece(top, *less, planes)) return "; piece built, the prisms alone";
+  const auto piece = blend::part_top_piece(top, 1.5 * r, 1.5 * r);
+  if (piece) return "; piece built, carved by the band";
+  std::printf("    the piece: %s\n", piece.error().display().c_str());
+  return "; piece refused";
 }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
@@ -3383,13 +3380,25 @@ TEST(EverydaySurvey, TopsPipeSplitAtTheSampleJoinsTheBodyB) { expect_top_split_j
 // starts). Where the faces are not made: the pipe's face crosses itself on 3 and 2, the seam round the upright edge
 // does not end where the outline needs it on 4 and 1; where the band is not sewn, its rims do not cut or do not close
 // a face of the prisms on 6 and 9.
+// Besides, every wall whose top rests over the turn's last part alone (TopPartRest), tallied as "part:" by its piece's
+// verdict (part_top_piece, the same reach), printed the same way.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
-  int walls = 0;
+  int walls = 0, part_walls = 0;
   for_survey_draws([&](int i, const Stand& st, double r) {
     for (const RestingWall& w : resting_walls(st, r)) {
       const auto top = top_rest(st, r, w);
-      if (!top) continue;
+      if (!top) {
+        const auto part = top_part_rest(st, r, w);
+        if (!part) continue;
+        ++part_walls;
+        const auto piece = blend::part_top_piece(*part, 1.5 * r, 1.5 * r);
+        const std::string why = piece ? "built" : piece.error().display();
+        const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
+        std::printf("case %d part wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
+        ++groups["part: " + (piece ? why : cause_of(why))];
+        continue;
+      }
       ++walls;
       const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
       const std::string why = piece ? "built" : piece.error().display();
@@ -3398,7 +3407,7 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
       ++groups[piece ? why : cause_of(why)];
     }
   });
-  std::printf("%d walls resting all over the top's turn\n", walls);
+  std::printf("%d walls resting all over the top's turn, %d over its last part\n", walls, part_walls);
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
@@ -6580,6 +6589,125 @@ TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
     return true;
   });
   EXPECT_EQ(checked, 3);
+}
+
+// Seeded walls whose top rests on the upright edge over the turn's last part: the corner's piece (part_top_piece,
+// between the planes a radius and a half back along the top across the upright edge and down the side, square to
+// them) is taken only where it is right. Built, it agrees with the brute-force rolling ball at points between the
+// planes off both bodies; refused, the sentence names the piece and some ball over the turn (one of a thousand along
+// it), clear of both bodies, holds a point of the prisms less the side round between the planes off the bodies (the
+// prisms' nearest point to its centre, nearer than a radius): the prisms alone would be wrong.
+TEST(EverydaySurvey, PartlyRestingTopsPieceTakenOnlyWhereRight) {
+  Rng points(0x9A28);
+  const int checked = check_resting_walls(0x5EED0047 + 13, 2, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_part_rest(st, r, w);
+    if (!top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    Vec3 out = top->foot - top->ball.vertex;
+    out = Vec3{out.x, out.y, 0}.unit();
+    const auto planes = blend::part_top_planes(*top, 1.5 * r, 1.5 * r);
+    EXPECT_LT(planes[0].first.distance(top->foot - out * (1.5 * r)), 1e-9 * r);
+    EXPECT_GT(planes[0].second.dot(-out), 1 - 1e-12);
+    EXPECT_LT(planes[1].first.distance(top->foot - Vec3{0, 0, 1.5 * r}), 1e-9 * r);
+    EXPECT_GT(planes[1].second.dot({0, 0, -1}), 1 - 1e-12);
+    const auto between = [&](Vec3 p) {
+      return std::all_of(planes.begin(), planes.end(), [&](const auto& q) { return (p - q.first).dot(q.second) < -1e-3 * r; });
+    };
+    const auto off_bodies = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)) > 1e-3 * r; };
+    const auto piece = blend::part_top_piece(*top, 1.5 * r, 1.5 * r);
+    if (piece) {
+      const auto index = cadkernel::query::SolidIndex::new_(*piece);
+      const RollingBall rolling(st, r);
+      const Vec3 lo = index.bbox.min, hi = index.bbox.max;
+      int agreed = 0;
+      for (int k = 0; k < 600; ++k) {
+        const Vec3 p{random_uniform(points, lo.x, hi.x), random_uniform(points, lo.y, hi.y), random_uniform(points, lo.z, hi.z)};
+        if (!between(p) || !off_bodies(p)) continue;
+        const Loc got = index.classify(p);
+        const auto want = rolling.inside(p);
+        if (got == Loc::On || !want) continue;
+        EXPECT_EQ(got == Loc::In, *want) << p.debug();
+        ++agreed;
+      }
+      EXPECT_GT(agreed, 50);
+      return true;
+    }
+    EXPECT_NE(piece.error().message().find("the partly resting top's piece"), std::string::npos) << piece.error().display();
+    const auto parts = blend::part_top_parts(*top, 1.5 * r, 1.5 * r);
+    EXPECT_TRUE(parts) << parts.error().display();
+    if (!parts) return true;
+    const auto less = blend::top_piece_less_round(*parts);
+    EXPECT_TRUE(less) << less.error().display();
+    if (!less) return true;
+    // The layer may be thinner than a thousandth of a radius: looked for from the balls, each clear of both bodies,
+    // as the point of the prisms nearest its centre.
+    const auto index = cadkernel::query::SolidIndex::new_(*less);
+    int eaten = 0;
+    for (int m = 0; m <= 1000; ++m) {
+      const Vec3 c = top->ball.centre(top->ball.turn() * m / 1000.0);
+      if (std::min(st.plate_sdf(c), st.tool_sdf(c)) < r * (1 - 1e-9) || index.classify(c) != Loc::Out) continue;
+      const auto near = index.closest_point(c);
+      eaten += near.distance < r * (1 - 1e-6) && between(near.point) && off_bodies(near.point);
+    }
+    EXPECT_GT(eaten, 0) << piece.error().display();
+    return true;
+  });
+  EXPECT_EQ(checked, 2);
+}
+
+// Draw 805 of 0x5EED1234, whose top rests on the upright edge over the turn's last part: the prisms less the side round
+// agree with the fill at all the points of the piece's check (check_part_top_piece), which miss the layer there, but
+// a ball over the turn eats about a fortieth of a radius into them. The brute-force rolling ball leaves clear a point
+// of that layer well inside the ball, so the prisms are no piece: the check refuses them for the ball, naming the
+// depth, and so does part_top_piece; the fillet stays refused. (Taken on the points alone, the joined body passed the
+// survey's checks.)
+TEST(EverydaySurvey, PartlyRestingTopsPrismsEatenUnderTheChecksReachRefused) {
+  Rng rng(0x5EED1234 + 13);
+  for (int i = 0; i <= 805; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i < 805) continue;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    int walls = 0;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto top = top_part_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const auto parts = blend::part_top_parts(*top, 1.5 * r, 1.5 * r);
+      ASSERT_TRUE(parts) << parts.error().display();
+      const auto less = blend::top_piece_less_round(*parts);
+      ASSERT_TRUE(less) << less.error().display();
+      const auto planes = blend::part_top_planes(*top, 1.5 * r, 1.5 * r);
+      const auto check = blend::check_part_top_piece(*top, *less, planes);
+      ASSERT_FALSE(check);
+      EXPECT_NE(check.error().message().find("a ball over the turn eats 0.02"), std::string::npos) << check.error().display();
+      // The deepest a ball over the turn, clear of both bodies, comes into the prisms, and the point it comes to.
+      const auto index = cadkernel::query::SolidIndex::new_(*less);
+      double deepest = 0;
+      Vec3 centre, at;
+      for (int m = 0; m <= 2000; ++m) {
+        const Vec3 c = top->ball.centre(top->ball.turn() * m / 2000.0);
+        if (std::min(st.plate_sdf(c), st.tool_sdf(c)) < r * (1 - 1e-9) || index.classify(c) != Loc::Out) continue;
+        const auto near = index.closest_point(c);
+        if (r - near.distance > deepest) deepest = r - near.distance, centre = c, at = near.point;
+      }
+      EXPECT_GT(deepest, 0.02 * r);
+      // Halfway into the layer, off both bodies: inside the prisms, left clear by the rolling ball.
+      const Vec3 p = at + (at - centre).unit() * (0.5 * deepest);
+      EXPECT_GT(std::min(st.plate_sdf(p), st.tool_sdf(p)), 0.0);
+      EXPECT_EQ(index.classify(p), Loc::In) << p.debug();
+      const auto filled = RollingBall(st, r).inside(p);
+      ASSERT_TRUE(filled.has_value()) << p.debug();
+      EXPECT_FALSE(*filled) << p.debug();
+      const auto piece = blend::part_top_piece(*top, 1.5 * r, 1.5 * r);
+      ASSERT_FALSE(piece);
+      EXPECT_NE(piece.error().message().find("a ball over the turn eats"), std::string::npos) << piece.error().display();
+    }
+    EXPECT_EQ(walls, 1);
+    const auto body = stand_filleted(st, r);
+    ASSERT_FALSE(body);
+    EXPECT_NE(body.error().message().find("rests on its end"), std::string::npos) << body.error().display();
+  }
 }
 
 // Seeded walls whose top rests on the upright edge over the turn's last part: what TopPartRest::filled says at points

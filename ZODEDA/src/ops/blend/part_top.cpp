@@ -1,7 +1,9 @@
 // The top of a wall resting on the wall's end edge over part of its turn (TopPartRest): what bounds what its pipe
 // keeps.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -10,8 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "base/numtext.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
 #include "corner_quarters.hpp"
@@ -74,16 +79,27 @@ std::vector<PartTopSection> part_top_outline(const TopPartRest& top, std::span<c
   return out;
 }
 
-Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double down) {
-  // The parts are those of the top resting all over its turn about the same corner: they are made from the end edge,
-  // the wall and the side round alone, the same for both.
+std::optional<TopRest> whole_top_frame(const TopPartRest& top) {
   const OverEdge& b = top.ball;
   Vec3 out = top.foot - b.vertex;
   out = out - b.plane * out.dot(b.plane);
   out = out - top.dir * out.dot(top.dir);
-  if (!(out.length() > 0.0)) return std::unexpected(Error::failed("the end edge's foot lies on the pivot edge"));
-  const TopRest all{.ball = b, .foot = top.foot, .dir = top.dir, .e1 = b.plane, .e2 = out.unit(), .sweep = 0.0};
-  return top_piece_parts(all, back, down);
+  if (!(out.length() > 0.0)) return std::nullopt;
+  return TopRest{.ball = b, .foot = top.foot, .dir = top.dir, .e1 = b.plane, .e2 = out.unit(), .sweep = 0.0};
+}
+
+std::array<std::pair<Vec3, Vec3>, 2> part_top_planes(const TopPartRest& top, double back, double down) {
+  const auto all = whole_top_frame(top);
+  const Vec3 out = all ? all->e2 : Vec3{};
+  return {std::pair{top.foot - out * back, -out}, std::pair{top.foot - top.dir * down, -top.dir}};
+}
+
+Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double down) {
+  // The parts are those of the top resting all over its turn about the same corner: they are made from the end edge,
+  // the wall and the side round alone, the same for both.
+  const auto all = whole_top_frame(top);
+  if (!all) return std::unexpected(Error::failed("the end edge's foot lies on the pivot edge"));
+  return top_piece_parts(*all, back, down);
 }
 
 Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& piece,
@@ -97,7 +113,36 @@ Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& pie
   if (!fill.agrees())
     return refused(fmt::format("it does not agree with the fill at {} of {} points ({} of them filled)", fill.wrong,
                                fill.filled + fill.clear, fill.filled));
+  // The points keep clear of the balls' reach and a layer thin over the piece slips between them: looked for from the
+  // balls over the turn, none of which may come nearer the piece than a radius.
+  const query::SolidIndex index =
+      query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
+  const OverEdge& b = top.ball;
+  const auto room = [&](double a) {
+    const Vec3 c = b.centre(a);
+    const double d = index.closest_point(c).distance;
+    return index.classify(c) == topo::facepoly::Loc::Out ? d : -d;
+  };
+  if (const double least = least_over(room, 0.0, b.turn()); least < b.r - tol::LINEAR)
+    return refused(fmt::format("a ball over the turn eats {} into it", base::display(b.r - least)));
   return {};
+}
+
+Result<topo::Solid> part_top_piece(const TopPartRest& top, double back, double down) {
+  BASE_ASSIGN_OR_RETURN(const auto parts, part_top_parts(top, back, down));
+  BASE_ASSIGN_OR_RETURN(auto less, top_piece_less_round(parts));
+  const auto planes = part_top_planes(top, back, down);
+  // Where no ball over the turn eats into the prisms, they are the piece.
+  const auto alone = check_part_top_piece(top, less, planes);
+  if (alone) return less;
+  // Else the resting pipe's band carves them, sewn as the fully resting top's band is.
+  const auto all = whole_top_frame(top);
+  const auto band = top_part_band(top, top.ball.rest->turn, tol::LINEAR);
+  if (!band) return std::unexpected(Error::failed(fmt::format("{}; {}", alone.error().message(), band.error().message())));
+  auto sewn = top_piece_sewn(*all, less, *band, tol::LINEAR);
+  if (!sewn) return std::unexpected(Error::failed(fmt::format("{}; {}", alone.error().message(), sewn.error().message())));
+  BASE_TRY(check_part_top_piece(top, *sewn, planes));
+  return sewn;
 }
 
 }  // namespace cadkernel::ops::blend

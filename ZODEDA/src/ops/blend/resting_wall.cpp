@@ -108,10 +108,13 @@ std::optional<GapFoot> gap_foot_at(const query::SolidIndex& given, const OverEdg
   return gap;
 }
 
-std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball) {
-  if (ball.round || ball.rest) return std::nullopt;
+namespace {
+
+// The nearest straight edge along the first face's normal of the wall's faces at the vertex that make(a, d) takes.
+template <class Make>
+auto nearest_top(const query::SolidIndex& given, const OverEdge& ball, const Make& make) {
   const topo::Solid& solid = *given.solid;
-  std::optional<TopRest> best;
+  decltype(make(Vec3{}, Vec3{})) best;
   double nearest = INFINITY;
   plane_faces_at(given, ball.vertex, ball.plane, [&](const topo::Face& face) {
     straight_edges(solid, face, [&](std::size_t, Vec3 a, Vec3 b, bool) {
@@ -119,13 +122,25 @@ std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ba
       if (!(std::abs(d.dot(ball.from)) > 1.0 - tol::LINEAR)) return;
       const double across = (a - ball.vertex - d * (a - ball.vertex).dot(d)).length();
       if (!(across < nearest)) return;
-      if (auto top = TopRest::new_(ball, a, d)) {
+      if (auto top = make(a, d)) {
         best = std::move(top);
         nearest = across;
       }
     });
   });
   return best;
+}
+
+}  // namespace
+
+std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball) {
+  if (ball.round || ball.rest) return std::nullopt;
+  return nearest_top(given, ball, [&](Vec3 a, Vec3 d) { return TopRest::new_(ball, a, d); });
+}
+
+std::optional<TopPartRest> part_top_at(const query::SolidIndex& given, const OverEdge& ball) {
+  if (ball.round || ball.rest) return std::nullopt;
+  return nearest_top(given, ball, [&](Vec3 a, Vec3 d) { return TopPartRest::new_(ball, a, d); });
 }
 
 std::vector<std::pair<Vec3, Vec3>> wall_ends_near(const query::SolidIndex& given, const OverEdge& ball,
@@ -198,8 +213,14 @@ RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
     if (convex_at(given, ball, 0.5 * gap->end.reach)) out.gap = std::move(gap);
     return out;
   }
-  auto top = top_at(given, ball);
-  if (top && convex_at(given, ball, ball.r)) out.top = std::move(top);
+  if (!convex_at(given, ball, ball.r)) return out;
+  if (auto top = top_at(given, ball)) {
+    out.top = std::move(top);
+  } else if (auto part = part_top_at(given, ball)) {
+    // Its straight tools stop as the fully resting top's about the same corner.
+    out.top = whole_top_frame(*part);
+    if (out.top) out.part = std::move(part);
+  }
   return out;
 }
 
@@ -233,6 +254,20 @@ std::optional<topo::Solid> checked_top_piece(const TopRest& top, std::uint64_t t
   return topo::naming::tag_solid(*piece, tag);
 }
 
+// The partly resting top's piece, checked by part_top_piece between the same planes.
+std::optional<topo::Solid> checked_part_top_piece(const TopPartRest& top, std::uint64_t tag) {
+  const double reach = TOP_REACH * top.ball.r;
+  auto piece = part_top_piece(top, reach, reach);
+  if (!piece) return std::nullopt;
+  return topo::naming::tag_solid(*piece, tag);
+}
+
+// The top's piece, whichever way it rests.
+std::optional<topo::Solid> wall_top_piece(const RestingPivot& w, std::uint64_t tag, bool at_sample = false) {
+  if (w.part) return at_sample ? std::nullopt : checked_part_top_piece(*w.part, tag);
+  return checked_top_piece(*w.top, tag, at_sample);
+}
+
 }  // namespace
 
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
@@ -249,8 +284,8 @@ RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball,
     out.piece = gap_piece(given, *out.gap, ball, listed, fit, tag);
     if (!out.piece) out.gap.reset();
   } else if (out.top && with_top) {
-    out.piece = checked_top_piece(*out.top, tag, at_sample);
-    if (!out.piece) out.top.reset();
+    out.piece = wall_top_piece(out, tag, at_sample);
+    if (!out.piece) out.top.reset(), out.part.reset();
   }
   return out;
 }
@@ -267,7 +302,7 @@ bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEd
         (walls[i].gap && !gap_piece(given, *walls[i].gap, balls[i], listed, fit, tag)))
       return false;
   for (const RestingPivot& w : walls)
-    if (w.top && !checked_top_piece(*w.top, tag)) return false;
+    if (w.top && !wall_top_piece(w, tag)) return false;
   return true;
 }
 

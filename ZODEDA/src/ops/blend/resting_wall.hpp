@@ -1,7 +1,7 @@
 // A concave fillet along a short wall whose ball rests on the wall's end edge, where the chain runs on over convex
 // edges at both of the fillet's ends: the pivots there as found on the solid as given (at the foot the ball resting
-// round the corner, EndRest; at the top resting on the end edge all over the turn, TopRest), and the planes where
-// their pieces take over from the straight tools.
+// round the corner, EndRest; at the top resting on the end edge all over the turn, TopRest, or over its last part,
+// TopPartRest), and the planes where their pieces take over from the straight tools.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,8 @@ std::optional<GapFoot> gap_foot_at(const query::SolidIndex& given, const OverEdg
 // The ball whose wall's face ends, short of its contact all over the turn, in a straight edge square to the first
 // face's plane: the nearest such edge of the wall's faces at the vertex where TopRest describes the ball.
 std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball);
+// The same where the wall's contact comes onto that edge part way through the turn (TopPartRest).
+std::optional<TopPartRest> part_top_at(const query::SolidIndex& given, const OverEdge& ball);
 // Where the wall's faces at the ball's vertex end within a few radii of it: each straight edge of theirs but the
 // listed ones (sorted) as a point and the outward normal in the face.
 std::vector<std::pair<math::Vec3, math::Vec3>> wall_ends_near(const query::SolidIndex& given, const OverEdge& ball,
@@ -54,12 +56,16 @@ std::vector<std::pair<math::Vec3, math::Vec3>> top_planes(const TopRest& top);
 // the wall's ends (or, its pipe creased with the resting fillet's round, raised_end_rest_piece, reaching `raise`
 // above the corner's level), a gap foot's where gap_foot_piece builds it within the wall's ends, the top's where
 // top_piece builds it and it agrees with the rolling ball's fill between the planes where the straight tools take over
-// (or, with_top false, the top alone and no piece; with at_sample, top_piece's second piece). None of either where the
-// ball is neither or its piece is not built.
+// (or, with_top false, the top alone and no piece; with at_sample, top_piece's second piece), or, resting over part of
+// its turn, where part_top_piece builds it between those planes (with at_sample none). None of either where the ball
+// is neither or its piece is not built.
 struct RestingPivot {
   std::optional<EndRest> foot;
   std::optional<GapFoot> gap;
   std::optional<TopRest> top;
+  // Where the top rests over part of its turn: the ball so, `top` then the fully resting top's frame about the same
+  // corner (whole_top_frame), which its straight tools stop by.
+  std::optional<TopPartRest> part;
   std::optional<topo::Solid> piece;
   double raise = 0.0;
 };

@@ -10,6 +10,7 @@
 // beyond the end stands square to the pivot edge.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -289,9 +290,27 @@ Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double
 // Whether a piece made for the corner of a top resting over part of its turn is right between the planes `within`
 // (a point and the outward normal: where the straight tools take over): a valid closed body that agrees with
 // TopPartRest::filled at the grid check_fill looks at and at 16384 points of a Halton sequence over its box, for the
-// layer clear balls take from the prisms there is thin. The sentence says where not, with the counts.
+// layer clear balls take from the prisms there is thin, and that no ball over the turn comes nearer it than a radius
+// less the tolerance (a layer thinner than the points' spacing or their clearance of the balls' reach). The sentence
+// says where not, with the counts or the depth.
 Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& piece,
                                   std::span<const std::pair<math::Vec3, math::Vec3>> within);
+
+// The top resting all over its turn about the same corner as a top resting over part of it (the same ball, foot and
+// end edge, e1 the wall's normal, e2 across the end edge away from the vertex, no sweep): what the prisms, the stops
+// of the straight tools and the sewing of a band go by, which hang on those alone. None where the end edge's foot
+// lies on the pivot edge.
+std::optional<TopRest> whole_top_frame(const TopPartRest& top);
+
+// The planes holding a partly resting top's piece, `back` behind the end edge's foot along the top and `down` below
+// the top, each a point and the outward normal.
+std::array<std::pair<math::Vec3, math::Vec3>, 2> part_top_planes(const TopPartRest& top, double back, double down);
+
+// What the rolling ball leaves filled at the corner of a top resting over part of its turn, from `back` behind the
+// end edge's foot and `down` below the top: the prisms less the side round, else those prisms closed by the resting
+// pipe's band (top_part_band, sewn as top_piece_sewn sews), either taken only where check_part_top_piece holds between
+// the planes `back` and `down` off the corner. The sentence says why none is, with the prisms' own.
+Result<topo::Solid> part_top_piece(const TopPartRest& top, double back, double down);
 
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
 // end edge from the foot, where it pivots resting round the wall's corner (EndRest), to the top: the foot's piece
