@@ -2930,17 +2930,10 @@ std::string outline_ends(const blend::TopPartRest& top) {
 }
 
 // Whether a partly resting top's piece is built (part_top_piece, between the planes a radius and a half back along the
-// top and down the side): the prisms alone, or carved by the band; the sentence where it is refused is printed.
+// top and down the side); the sentence where it is refused is printed.
 std::string part_top_built(const blend::TopPartRest& top) {
-  const double r = top.ball.r;
-  const auto parts = blend::part_top_parts(top, 1.5 * r, 1.5 * r);
-  if (!parts) return "; piece not built, no prisms";
-  const auto less = blend::top_piece_less_round(*parts);
-  if (!less) return "; piece not built, no prisms";
-  const auto planes = blend::part_top_planes(top, 1.5 * r, 1.5 * r);
-  if (blend::check_part_top_piece(top, *less, planes)) return "; piece built, the prisms alone";
-  const auto piece = blend::part_top_piece(top, 1.5 * r, 1.5 * r);
-  if (piece) return "; piece built, carved by the band";
+  const auto piece = blend::part_top_piece(top, 1.5 * top.ball.r, 1.5 * top.ball.r);
+  if (piece) return "; piece built";
   std::printf("    the piece: %s\n", piece.error().display().c_str());
   return "; piece refused";
 }
@@ -3381,7 +3374,10 @@ TEST(EverydaySurvey, TopsPipeSplitAtTheSampleJoinsTheBodyB) { expect_top_split_j
 // does not end where the outline needs it on 4 and 1; where the band is not sewn, its rims do not cut or do not close
 // a face of the prisms on 6 and 9.
 // Besides, every wall whose top rests over the turn's last part alone (TopPartRest), tallied as "part:" by its piece's
-// verdict (part_top_piece, the same reach), printed the same way.
+// verdict (part_top_piece, the same reach), printed the same way. Of the first thousand draws there are 235 such walls
+// of the default seed and 232 of 0x5EED1234; on 6 and 9 the prisms are not made (the fillet along the top runs on out
+// of the side round), and on all the rest a ball over the turn eats into them, by 0.0041 and 0.0069 of the radius at
+// the least, the deepest before the ball comes onto the upright edge on 271 of the 452: no piece is built.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0, part_walls = 0;
@@ -6584,7 +6580,7 @@ TEST(EverydaySurvey, PartlyRestingTopsFillLiesInThePrisms) {
     const auto check = blend::check_part_top_piece(*top, *less, planes);
     EXPECT_FALSE(check);
     if (!check) {
-      EXPECT_NE(check.error().message().find("does not agree with the fill"), std::string::npos) << check.error().display();
+      EXPECT_NE(check.error().message().find("a ball over the turn eats"), std::string::npos) << check.error().display();
     }
     return true;
   });
@@ -6655,12 +6651,11 @@ TEST(EverydaySurvey, PartlyRestingTopsPieceTakenOnlyWhereRight) {
   EXPECT_EQ(checked, 2);
 }
 
-// Draw 805 of 0x5EED1234, whose top rests on the upright edge over the turn's last part: the prisms less the side round
-// agree with the fill at all the points of the piece's check (check_part_top_piece), which miss the layer there, but
-// a ball over the turn eats about a fortieth of a radius into them. The brute-force rolling ball leaves clear a point
-// of that layer well inside the ball, so the prisms are no piece: the check refuses them for the ball, naming the
-// depth, and so does part_top_piece; the fillet stays refused. (Taken on the points alone, the joined body passed the
-// survey's checks.)
+// Draw 805 of 0x5EED1234, whose top rests on the upright edge over the turn's last part: a ball over the turn eats
+// about a fortieth of a radius into the prisms less the side round, a layer so thin that the points of the piece's
+// check (check_part_top_piece) once all missed it and the prisms were taken, the joined body passing the survey's
+// checks. The brute-force rolling ball leaves clear a point of that layer well inside the ball, so the prisms are no
+// piece: the check refuses them for the ball, naming the depth, and so does part_top_piece; the fillet stays refused.
 TEST(EverydaySurvey, PartlyRestingTopsPrismsEatenUnderTheChecksReachRefused) {
   Rng rng(0x5EED1234 + 13);
   for (int i = 0; i <= 805; ++i) {

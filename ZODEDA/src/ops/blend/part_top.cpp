@@ -109,12 +109,8 @@ Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& pie
   };
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return refused(topo::validate::joined(problems));
-  const TopRest::FillCheck fill = quarter_check_fill(quarters(top), piece, within, 8, PIECE_HALTON);
-  if (!fill.agrees())
-    return refused(fmt::format("it does not agree with the fill at {} of {} points ({} of them filled)", fill.wrong,
-                               fill.filled + fill.clear, fill.filled));
-  // The points keep clear of the balls' reach and a layer thin over the piece slips between them: looked for from the
-  // balls over the turn, none of which may come nearer the piece than a radius.
+  // First, for it is cheap, no ball over the turn may come nearer the piece than a radius: a layer thin over the piece
+  // slips between the points, which keep clear of the balls' reach.
   const query::SolidIndex index =
       query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
   const OverEdge& b = top.ball;
@@ -125,24 +121,20 @@ Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& pie
   };
   if (const double least = least_over(room, 0.0, b.turn()); least < b.r - tol::LINEAR)
     return refused(fmt::format("a ball over the turn eats {} into it", base::display(b.r - least)));
+  const TopRest::FillCheck fill = quarter_check_fill(quarters(top), piece, within, 8, PIECE_HALTON);
+  if (!fill.agrees())
+    return refused(fmt::format("it does not agree with the fill at {} of {} points ({} of them filled)", fill.wrong,
+                               fill.filled + fill.clear, fill.filled));
   return {};
 }
 
 Result<topo::Solid> part_top_piece(const TopPartRest& top, double back, double down) {
   BASE_ASSIGN_OR_RETURN(const auto parts, part_top_parts(top, back, down));
   BASE_ASSIGN_OR_RETURN(auto less, top_piece_less_round(parts));
-  const auto planes = part_top_planes(top, back, down);
-  // Where no ball over the turn eats into the prisms, they are the piece.
-  const auto alone = check_part_top_piece(top, less, planes);
-  if (alone) return less;
-  // Else the resting pipe's band carves them, sewn as the fully resting top's band is.
-  const auto all = whole_top_frame(top);
-  const auto band = top_part_band(top, top.ball.rest->turn, tol::LINEAR);
-  if (!band) return std::unexpected(Error::failed(fmt::format("{}; {}", alone.error().message(), band.error().message())));
-  auto sewn = top_piece_sewn(*all, less, *band, tol::LINEAR);
-  if (!sewn) return std::unexpected(Error::failed(fmt::format("{}; {}", alone.error().message(), sewn.error().message())));
-  BASE_TRY(check_part_top_piece(top, *sewn, planes));
-  return sewn;
+  // The prisms are the piece where no ball over the turn eats into them. (The resting pipe's band, top_part_band,
+  // starts where the ball comes onto the end edge, and the balls before that eat into them too.)
+  BASE_TRY(check_part_top_piece(top, less, part_top_planes(top, back, down)));
+  return less;
 }
 
 }  // namespace cadkernel::ops::blend

@@ -290,9 +290,9 @@ Result<TopPieceParts> part_top_parts(const TopPartRest& top, double back, double
 // Whether a piece made for the corner of a top resting over part of its turn is right between the planes `within`
 // (a point and the outward normal: where the straight tools take over): a valid closed body that agrees with
 // TopPartRest::filled at the grid check_fill looks at and at 16384 points of a Halton sequence over its box, for the
-// layer clear balls take from the prisms there is thin, and that no ball over the turn comes nearer it than a radius
-// less the tolerance (a layer thinner than the points' spacing or their clearance of the balls' reach). The sentence
-// says where not, with the counts or the depth.
+// layer clear balls take from the prisms there is thin, and, looked at first, that no ball over the turn comes nearer
+// it than a radius less the tolerance (a layer thinner than the points' spacing or their clearance of the balls'
+// reach). The sentence says where not, with the depth or the counts.
 Result<void> check_part_top_piece(const TopPartRest& top, const topo::Solid& piece,
                                   std::span<const std::pair<math::Vec3, math::Vec3>> within);
 
@@ -307,9 +307,9 @@ std::optional<TopRest> whole_top_frame(const TopPartRest& top);
 std::array<std::pair<math::Vec3, math::Vec3>, 2> part_top_planes(const TopPartRest& top, double back, double down);
 
 // What the rolling ball leaves filled at the corner of a top resting over part of its turn, from `back` behind the
-// end edge's foot and `down` below the top: the prisms less the side round, else those prisms closed by the resting
-// pipe's band (top_part_band, sewn as top_piece_sewn sews), either taken only where check_part_top_piece holds between
-// the planes `back` and `down` off the corner. The sentence says why none is, with the prisms' own.
+// end edge's foot and `down` below the top: the prisms less the side round, taken only where check_part_top_piece
+// holds between the planes `back` and `down` off the corner (no ball over the turn eats into them). The sentence says
+// why not.
 Result<topo::Solid> part_top_piece(const TopPartRest& top, double back, double down);
 
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
