@@ -1673,28 +1673,33 @@ std::vector<SideCrossing> side_crossings(const Stand& st) {
   return out;
 }
 
-// Whether some ball of radius r in the corner of the plate's top and side, rolling on the tool's wall crossing the
-// side edge at c, touches the tool off that wall's face (on its upright edge beyond the side) as it turns from the
-// top to the side, found against the boxes alone: at each turn φ about the plate's edge the centre (X + r sin φ, y,
-// T + r cos φ), a radius off the plate, moved out from the crossing along y until the tool lies r off, where the box's
-// nearest point is on a face when one of its own coordinates alone is clamped.
-bool brute_rests_off_the_wall(const Stand& st, double r, const SideCrossing& c) {
-  constexpr int TURNS = 128, STEPS = 256, HALVINGS = 60;
-  const double ca = std::cos(st.angle), sa = std::sin(st.angle);
-  const Vec3 half{st.w / 2, st.d / 2, (st.top - st.z0) / 2};
-  for (int k = 0; k <= TURNS; ++k) {
-    const double f = PI / 2 * k / TURNS;
-    const auto centre = [&](double y) { return Vec3{st.X + r * std::sin(f), y, st.T + r * std::cos(f)}; };
-    double lo = c.y, hi = c.y;
-    for (int j = 1; j <= STEPS && st.tool_sdf(centre(hi)) < r; ++j) lo = hi, hi = c.y + c.out * 4 * r * j / STEPS;
-    for (int j = 0; j < HALVINGS; ++j) {
-      const double m = 0.5 * (lo + hi);
-      (st.tool_sdf(centre(m)) < r ? lo : hi) = m;
-    }
-    const Vec3 q = centre(hi) - Vec3{st.c.x, st.c.y, (st.z0 + st.top) / 2};
-    const Vec3 local{ca * q.x + sa * q.y, -sa * q.x + ca * q.y, q.z};
-    if ((std::abs(local.x) > half.x) + (std::abs(local.y) > half.y) + (std::abs(local.z) > half.z) > 1) return true;
+// The ball of radius r in the corner of the plate's top and side, rolling on the tool's wall crossing the side edge at
+// c, turned φ from the top about the plate's edge, found against the boxes alone: its centre (X + r sin φ, y, T +
+// r cos φ), a radius off the plate, moved out from the crossing along y until the tool lies r off; and whether the
+// tool's nearest point there is off the wall's face (more than one of the box's own coordinates clamped: on an edge).
+std::pair<Vec3, bool> brute_turning_ball(const Stand& st, double r, const SideCrossing& c, double f) {
+  constexpr int STEPS = 256, HALVINGS = 60;
+  const auto centre = [&](double y) { return Vec3{st.X + r * std::sin(f), y, st.T + r * std::cos(f)}; };
+  double lo = c.y, hi = c.y;
+  for (int j = 1; j <= STEPS && st.tool_sdf(centre(hi)) < r; ++j) lo = hi, hi = c.y + c.out * 4 * r * j / STEPS;
+  for (int j = 0; j < HALVINGS; ++j) {
+    const double m = 0.5 * (lo + hi);
+    (st.tool_sdf(centre(m)) < r ? lo : hi) = m;
   }
+  const Vec3 q = centre(hi) - Vec3{st.c.x, st.c.y, (st.z0 + st.top) / 2};
+  const double ca = std::cos(st.angle), sa = std::sin(st.angle);
+  const Vec3 local{ca * q.x + sa * q.y, -sa * q.x + ca * q.y, q.z};
+  const int clamped = (std::abs(local.x) > st.w / 2) + (std::abs(local.y) > st.d / 2) +
+                      (std::abs(local.z) > (st.top - st.z0) / 2);
+  return {centre(hi), clamped > 1};
+}
+
+// Whether some such ball touches the tool off the wall's face (on its upright edge beyond the side) as it turns from
+// the top to the side.
+bool brute_rests_off_the_wall(const Stand& st, double r, const SideCrossing& c) {
+  constexpr int TURNS = 128;
+  for (int k = 0; k <= TURNS; ++k)
+    if (brute_turning_ball(st, r, c, PI / 2 * k / TURNS).second) return true;
   return false;
 }
 
@@ -3859,6 +3864,61 @@ std::vector<std::pair<Stand, double>> side_draws() {
     random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
   }
   return out;
+}
+
+// By hand, over the side-edge family's draws (as side_draws() gives them): each tool wall within a draft of square to
+// the side crossing the side edge whose turning ball (brute_turning_ball) reaches past the wall's upright beyond the
+// side, what that ball does, against the boxes alone. The turns φ (0 on the top, π/2 on the side) over which it touches
+// the upright rather than the wall's face, and how deep other balls of the corner (the turning ones, and those of the
+// fillet down the side) take the arcs of the turning balls between their contacts on the plate's edge and on the
+// tool: where they do, the body the balls leave is creased there, as where a turn's ball rolls over the side. Over
+// the first seed's thousand draws: 14 such corners, 12 off the face from the side on, one from the top, one all the
+// turn; every one creased, the arcs taken by up to 0.4e-3 to 0.11 r.
+TEST(EverydaySurvey, DISABLED_TurningOffTheWallStudied) {
+  constexpr int TURNS = 256, ARCS = 32, ACROSS = 32;
+  std::map<std::string, int> kinds;
+  for (const auto& [st, r] : side_draws())
+    for (const SideCrossing& c : side_crossings(st)) {
+      if (!(std::abs(c.n.x) < 0.25) || !brute_rests_off_the_wall(st, r, c)) continue;
+      std::vector<Vec3> centres;
+      double first = INFINITY, last = -INFINITY;
+      for (int k = 0; k <= TURNS; ++k) {
+        const double f = PI / 2 * k / TURNS;
+        const auto [at, off] = brute_turning_ball(st, r, c, f);
+        centres.push_back(at);
+        if (off) first = std::min(first, f), last = std::max(last, f);
+      }
+      // Down the side the fillet's ball keeps the last turning centre's x and y.
+      for (int k = 1; k <= TURNS; ++k) centres.push_back(centres[TURNS] - Vec3{0, 0, 3 * r * k / TURNS});
+      double deepest = 0, at_turn = 0, at_share = 0;
+      for (int a = 1; a < ARCS; ++a) {
+        const int k = TURNS * a / ARCS;
+        const Vec3 o = centres[k], along = (centres[k + 1] - centres[k - 1]).unit();
+        const auto square = [&](Vec3 d) { return (d - along * d.dot(along)).unit(); };
+        const double h = 1e-6 * r;
+        const Vec3 grad{st.tool_sdf(o + Vec3{h, 0, 0}) - st.tool_sdf(o - Vec3{h, 0, 0}),
+                        st.tool_sdf(o + Vec3{0, h, 0}) - st.tool_sdf(o - Vec3{0, h, 0}),
+                        st.tool_sdf(o + Vec3{0, 0, h}) - st.tool_sdf(o - Vec3{0, 0, h})};
+        const Vec3 da = square(Vec3{st.X, o.y, st.T} - o), db = square(-grad);
+        const double w = std::acos(std::clamp(da.dot(db), -1.0, 1.0));
+        for (int j = 1; j < ACROSS; ++j) {
+          const double t = static_cast<double>(j) / ACROSS;
+          const Vec3 q = o + (da * std::sin((1 - t) * w) + db * std::sin(t * w)) * (r / std::sin(w));
+          double nearest = INFINITY;
+          for (const Vec3& other : centres) nearest = std::min(nearest, other.distance(q));
+          if (r - nearest > deepest) deepest = r - nearest, at_turn = PI / 2 * k / TURNS, at_share = t;
+        }
+      }
+      std::printf("%s r %.6g crossing y %.6g: off the face for φ in [%.4f, %.4f]; deepest taken %.3g r at φ %.4f, "
+                  "share %.3f from the plate's edge\n",
+                  st.text().c_str(), r, c.y, first, last, deepest / r, at_turn, at_share);
+      const std::string where = last >= PI / 2 - 1e-9 && first <= 1e-9 ? "all the turn"
+                                : last >= PI / 2 - 1e-9              ? "from the side"
+                                : first <= 1e-9                      ? "from the top"
+                                                                     : "inside";
+      ++kinds[where + (deepest > 1e-6 * r ? ", arcs taken" : ", arcs whole")];
+    }
+  for (const auto& [kind, count] : kinds) std::printf("%5d x off the wall's face %s\n", count, kind.c_str());
 }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
