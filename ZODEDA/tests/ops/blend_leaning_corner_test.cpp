@@ -310,8 +310,10 @@ TEST(LeaningChamfer, TheAddedVolumeRunsOnSmoothlyAsTheCornerNearsTheEdge) {
 // A box turned a little over a plate's side whose corner stands only a third of a unit past the side, beyond the
 // wall the chain runs up: where that chain turns along the plate's top round the plate's side edge (which leans
 // off the wall), the wall ends within the fillet's radius of the corner, and the ball rolls over its end. Refused
-// as such, naming the radius that keeps it on the wall (its reach past the side, rounded down), rather than as
-// having no material under the corner, which the wall's end also leaves.
+// as such, naming the radius that keeps it on the wall, rather than as having no material under the corner, which
+// the wall's end also leaves. Turning, the ball's contact on the wall lies furthest along it where it touches the
+// side too: the side and the wall open at π/2 - angle, so there it lies r (1 + sin angle) / cos angle along the wall
+// from the side (not r, which once named the wall's reach past the side itself, 0.318 where 0.251 keeps it on).
 TEST(LeaningRefusal, AWallEndingWithinTheRadiusOfTheCornerIsNamed) {
   const double X = 55.712496585118998, w = 9.3240479349643497, d = 23.242150300741695, angle = 0.23306695409691849;
   const Vec3 c{54.169995908049174, 21.647833120470736, 0};
@@ -327,7 +329,8 @@ TEST(LeaningRefusal, AWallEndingWithinTheRadiusOfTheCornerIsNamed) {
   // The wall's corner past the side: the box's corner (w/2, d/2) turned, reached along the wall from the side.
   const double corner_x = c.x + w / 2 * std::cos(angle) - d / 2 * std::sin(angle);
   const double reach = (corner_x - X) / std::cos(angle);
-  EXPECT_NEAR(number_after(text, "a radius under "), std::floor(reach * 1000) / 1000, 1.5e-3) << text;
+  const double fits = reach * std::cos(angle) / (1 + std::sin(angle));
+  EXPECT_NEAR(number_after(text, "a radius under "), std::floor(fits * 1000) / 1000, 1.5e-3) << text;
 }
 
 // The box's wall turned 1.2 to 1.35 rad crosses the upper edge of the block's chamfer 13° to 21° off along it: round

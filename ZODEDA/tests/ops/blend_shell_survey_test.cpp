@@ -1251,9 +1251,11 @@ double degrees(double d) { return d * PI / 180; }
 // The largest radius whose ball keeps its contact on the face it rolls on where the chain turns, worked out from the
 // boxes. Round an upright edge standing on the plate's top the contact sweeps the quarter circle between the walls'
 // normals, and the top ends at x = X. Where a wall crosses the plate's side edge the ball in the corner of the top
-// and the side rolls on the wall, its contact sweeping from the side's normal up, and the wall ends at the upright
-// edge beyond the side. Under the tool's foot inside the plate the ball on the side face sweeps down it, and the side
-// ends at z = 0.
+// and the side rolls on the wall, and the wall ends at the upright edge beyond the side: turned φ from the top about
+// the plate's edge the ball's centre lies r sin φ out along x and a radius off the wall (normal u), so that its
+// contact lies r (sin φ t.x + (1 - u.x sin φ) t.y / u.y) along the wall (t, towards the upright) from the crossing,
+// furthest at the top or the side. Under the tool's foot inside the plate the ball on the side face sweeps down it,
+// and the side ends at z = 0.
 struct RadiiOnFaces {
   double top = INFINITY, wall = INFINITY, foot = INFINITY;
   double least() const { return std::min({top, wall, foot}); }
@@ -1269,9 +1271,11 @@ RadiiOnFaces radii_on_faces(const Stand& st) {
       continue;
     }
     // The wall of normal na runs to the edge d back along nb, the other one w back along na.
-    for (const Vec2 back : {u.nb * -st.d, u.na * -st.w}) {
+    for (const auto& [back, n, t] : {std::tuple{u.nb * -st.d, u.na, u.nb}, std::tuple{u.na * -st.w, u.nb, u.na}}) {
       const Vec2 other = u.at + back;
-      if (other.x < st.X) out.wall = std::min(out.wall, std::hypot(back.x, back.y) * (u.at.x - st.X) / (u.at.x - other.x));
+      const double most = std::max(t.y / n.y, t.x + (1 - n.x) * t.y / n.y);
+      if (other.x < st.X && most > 0)
+        out.wall = std::min(out.wall, std::hypot(back.x, back.y) * (u.at.x - st.X) / (u.at.x - other.x) / most);
     }
   }
   return out;
@@ -1280,6 +1284,10 @@ RadiiOnFaces radii_on_faces(const Stand& st) {
 // The sentence of a chain refused where the ball turning would roll over a face's end, and the radius it names.
 constexpr const char* ROLLS_OVER = "the face they lie on ends within the radius of the corner where they turn, where the "
                                    "ball would roll over its edge";
+// The sentence of a chain refused where the ball of a straight fillet rests on the end of the face it would roll on
+// beside a turn round a leaning edge.
+constexpr const char* RESTS_AT_A_LEANING_TURN =
+    "where the chain turns round a leaning edge at this edge's end such a ball leaves that edge";
 std::optional<double> named_radius(const std::string& message) {
   const std::string under = "a radius under ";
   const auto at = message.find(under);
@@ -1611,7 +1619,9 @@ TEST(EverydaySurvey, PipeOfTheBallRestingOnTheCornerAsItPivotsIsCutTowardsTheEdg
 
 // Over the family's seeded draws: a chain is refused for a ball rolling over a face's end exactly where one of its
 // turns' balls would, against the radii worked out from the boxes, naming the radius of one such turn; and where the
-// ball turning on the top rolls over the side, filleted only as the rolling ball leaves it.
+// ball turning on the top rolls over the side, filleted only as the rolling ball leaves it. A turn round a leaning
+// edge whose ball rolls over is mostly refused for the ball of the straight fillet beside it, which rests on the
+// face's end too: named the same way.
 TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
   Rng rng(0x5EED0047 + 13);
   int rolls = 0, joined = 0;
@@ -1629,7 +1639,8 @@ TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
     }
     if (body) continue;
     const std::string message = body.error().message();
-    if (message.find(ROLLS_OVER) == std::string::npos) continue;
+    if (message.find(ROLLS_OVER) == std::string::npos && message.find(RESTS_AT_A_LEANING_TURN) == std::string::npos)
+      continue;
     ++rolls;
     EXPECT_GE(r, fits.least()) << message;
     const auto named = named_radius(message);
@@ -1640,6 +1651,113 @@ TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
   }
   EXPECT_GE(rolls, 3);
   EXPECT_GE(joined, 2);
+}
+
+// The tool's walls crossing the plate's side edge, from the uprights beyond the side: where on that edge (y), the
+// wall's outward normal, and which way along y its air side lies.
+struct SideCrossing {
+  double y;
+  Vec2 n;
+  double out;
+};
+std::vector<SideCrossing> side_crossings(const Stand& st) {
+  std::vector<SideCrossing> out;
+  for (const Upright& u : uprights(st)) {
+    if (!(u.at.x > st.X)) continue;
+    for (const auto& [back, n] : {std::pair{u.nb * -st.d, u.na}, std::pair{u.na * -st.w, u.nb}}) {
+      const Vec2 other = u.at + back;
+      if (other.x < st.X)
+        out.push_back({u.at.y + back.y * (u.at.x - st.X) / (u.at.x - other.x), n, n.y > 0 ? 1.0 : -1.0});
+    }
+  }
+  return out;
+}
+
+// The ball of radius r in the corner of the plate's top and side, rolling on the tool's wall crossing the side edge at
+// c, turned φ from the top about the plate's edge, found against the boxes alone: its centre (X + r sin φ, y, T +
+// r cos φ), a radius off the plate, moved out from the crossing along y until the tool lies r off; and whether the
+// tool's nearest point there is off the wall's face (more than one of the box's own coordinates clamped: on an edge).
+std::pair<Vec3, bool> brute_turning_ball(const Stand& st, double r, const SideCrossing& c, double f) {
+  constexpr int STEPS = 256, HALVINGS = 60;
+  const auto centre = [&](double y) { return Vec3{st.X + r * std::sin(f), y, st.T + r * std::cos(f)}; };
+  double lo = c.y, hi = c.y;
+  for (int j = 1; j <= STEPS && st.tool_sdf(centre(hi)) < r; ++j) lo = hi, hi = c.y + c.out * 4 * r * j / STEPS;
+  for (int j = 0; j < HALVINGS; ++j) {
+    const double m = 0.5 * (lo + hi);
+    (st.tool_sdf(centre(m)) < r ? lo : hi) = m;
+  }
+  const Vec3 q = centre(hi) - Vec3{st.c.x, st.c.y, (st.z0 + st.top) / 2};
+  const double ca = std::cos(st.angle), sa = std::sin(st.angle);
+  const Vec3 local{ca * q.x + sa * q.y, -sa * q.x + ca * q.y, q.z};
+  const int clamped = (std::abs(local.x) > st.w / 2) + (std::abs(local.y) > st.d / 2) +
+                      (std::abs(local.z) > (st.top - st.z0) / 2);
+  return {centre(hi), clamped > 1};
+}
+
+// Whether some such ball touches the tool off the wall's face (on its upright edge beyond the side) as it turns from
+// the top to the side.
+bool brute_rests_off_the_wall(const Stand& st, double r, const SideCrossing& c) {
+  constexpr int TURNS = 128;
+  for (int k = 0; k <= TURNS; ++k)
+    if (brute_turning_ball(st, r, c, PI / 2 * k / TURNS).second) return true;
+  return false;
+}
+
+// Draws where a tool wall nearly square to the plate's side crosses the side edge and its upright edge stands a
+// little way beyond the side: the chain turns there round the plate's edge, which leans off the wall, and the ball
+// turning on the wall reaches past its upright edge. Its contact sweeps an ellipse about the plate's edge, and along
+// the leaning side's fillet lies further out than r: the last draw's ball past 1.183 there, not the 1.478 that a
+// circle of radius r gives. The chain is refused (for the turn, or for the fillet down the side beside it, whose
+// ball rests on the upright), naming the largest radius (to a thousandth) whose turning ball keeps to the wall's face,
+// found by halving on the radius against the boxes; and below it the chain is filleted.
+const std::pair<Stand, double> TURNING_OFF_THE_WALL[] = {
+    {{32.826854860309304, 58.717260333841466, 17.337967551107763, 13.779966017061769, 13.554974800596703,
+      2.4701877980232512, 29.26213629356203, 1.3211170626487996, {29.267419623000976, 31.602896584805769}},
+     3.9711871435651398},
+    {{41.891643335863328, 64.392718504629102, 13.762020387906768, 14.331329165596349, 19.820664758754315,
+      4.34115191758133, 29.935566057139276, 0.2380200663653132, {38.884367723766964, 25.364002113024021}},
+     2.55820244437336},
+    {{54.068012528576219, 66.168196883496478, 14.927629149969189, 14.048886414753031, 19.172055446824878,
+      2.9826626220948578, 32.032578947946917, 0.22075302875515096, {50.755719504395294, 29.385282950438125}},
+     2.2694148081668089}};
+
+void expect_turning_off_the_wall(const std::pair<Stand, double>& draw) {
+  const auto& [st, r] = draw;
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  double fits = INFINITY;
+  for (const SideCrossing& c : side_crossings(st)) {
+    // Only a wall within a draft of square to the side makes a turn round the plate's edge.
+    if (!(std::abs(c.n.x) < 0.25) || !brute_rests_off_the_wall(st, r, c)) continue;
+    double lo = 0, hi = r;
+    for (int k = 0; k < 40; ++k) (brute_rests_off_the_wall(st, 0.5 * (lo + hi), c) ? hi : lo) = 0.5 * (lo + hi);
+    fits = std::min(fits, lo);
+  }
+  ASSERT_LT(fits, r);
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  const std::string message = body.error().message();
+  EXPECT_TRUE(message.find(ROLLS_OVER) != std::string::npos ||
+              message.find(RESTS_AT_A_LEANING_TURN) != std::string::npos)
+      << message;
+  const auto named = named_radius(message);
+  ASSERT_TRUE(named.has_value()) << message;
+  EXPECT_LE(*named, fits) << message;
+  EXPECT_GT(*named, fits - 1e-3) << message;
+}
+TEST(EverydaySurvey, BallTurningOnAWallCrossingTheSideKeepsToItBelowTheNamedRadiusA) {
+  expect_turning_off_the_wall(TURNING_OFF_THE_WALL[0]);
+}
+TEST(EverydaySurvey, BallTurningOnAWallCrossingTheSideKeepsToItBelowTheNamedRadiusB) {
+  expect_turning_off_the_wall(TURNING_OFF_THE_WALL[1]);
+}
+TEST(EverydaySurvey, BallTurningOnAWallCrossingTheSideKeepsToItBelowTheNamedRadiusC) {
+  expect_turning_off_the_wall(TURNING_OFF_THE_WALL[2]);
+}
+TEST(EverydaySurvey, BallTurningOnAWallCrossingTheSideFilletedBelowTheNamedRadius) {
+  const auto& [st, r] = TURNING_OFF_THE_WALL[2];
+  const auto body = stand_filleted(st, 1.18);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, 1.18, *body);
 }
 
 // Seeded draws of the family where the ball turning round an upright edge on the top sinks over the side edge and
@@ -3753,6 +3871,61 @@ std::vector<std::pair<Stand, double>> side_draws() {
   return out;
 }
 
+// By hand, over the side-edge family's draws (as side_draws() gives them): each tool wall within a draft of square to
+// the side crossing the side edge whose turning ball (brute_turning_ball) reaches past the wall's upright beyond the
+// side, what that ball does, against the boxes alone. The turns φ (0 on the top, π/2 on the side) over which it touches
+// the upright rather than the wall's face, and how deep other balls of the corner (the turning ones, and those of the
+// fillet down the side) take the arcs of the turning balls between their contacts on the plate's edge and on the
+// tool: where they do, the body the balls leave is creased there, as where a turn's ball rolls over the side. Over
+// the first seed's thousand draws: 14 such corners, 12 off the face from the side on, one from the top, one all the
+// turn; every one creased, the arcs taken by up to 0.4e-3 to 0.11 r.
+TEST(EverydaySurvey, DISABLED_TurningOffTheWallStudied) {
+  constexpr int TURNS = 256, ARCS = 32, ACROSS = 32;
+  std::map<std::string, int> kinds;
+  for (const auto& [st, r] : side_draws())
+    for (const SideCrossing& c : side_crossings(st)) {
+      if (!(std::abs(c.n.x) < 0.25) || !brute_rests_off_the_wall(st, r, c)) continue;
+      std::vector<Vec3> centres;
+      double first = INFINITY, last = -INFINITY;
+      for (int k = 0; k <= TURNS; ++k) {
+        const double f = PI / 2 * k / TURNS;
+        const auto [at, off] = brute_turning_ball(st, r, c, f);
+        centres.push_back(at);
+        if (off) first = std::min(first, f), last = std::max(last, f);
+      }
+      // Down the side the fillet's ball keeps the last turning centre's x and y.
+      for (int k = 1; k <= TURNS; ++k) centres.push_back(centres[TURNS] - Vec3{0, 0, 3 * r * k / TURNS});
+      double deepest = 0, at_turn = 0, at_share = 0;
+      for (int a = 1; a < ARCS; ++a) {
+        const int k = TURNS * a / ARCS;
+        const Vec3 o = centres[k], along = (centres[k + 1] - centres[k - 1]).unit();
+        const auto square = [&](Vec3 d) { return (d - along * d.dot(along)).unit(); };
+        const double h = 1e-6 * r;
+        const Vec3 grad{st.tool_sdf(o + Vec3{h, 0, 0}) - st.tool_sdf(o - Vec3{h, 0, 0}),
+                        st.tool_sdf(o + Vec3{0, h, 0}) - st.tool_sdf(o - Vec3{0, h, 0}),
+                        st.tool_sdf(o + Vec3{0, 0, h}) - st.tool_sdf(o - Vec3{0, 0, h})};
+        const Vec3 da = square(Vec3{st.X, o.y, st.T} - o), db = square(-grad);
+        const double w = std::acos(std::clamp(da.dot(db), -1.0, 1.0));
+        for (int j = 1; j < ACROSS; ++j) {
+          const double t = static_cast<double>(j) / ACROSS;
+          const Vec3 q = o + (da * std::sin((1 - t) * w) + db * std::sin(t * w)) * (r / std::sin(w));
+          double nearest = INFINITY;
+          for (const Vec3& other : centres) nearest = std::min(nearest, other.distance(q));
+          if (r - nearest > deepest) deepest = r - nearest, at_turn = PI / 2 * k / TURNS, at_share = t;
+        }
+      }
+      std::printf("%s r %.6g crossing y %.6g: off the face for φ in [%.4f, %.4f]; deepest taken %.3g r at φ %.4f, "
+                  "share %.3f from the plate's edge\n",
+                  st.text().c_str(), r, c.y, first, last, deepest / r, at_turn, at_share);
+      const std::string where = last >= PI / 2 - 1e-9 && first <= 1e-9 ? "all the turn"
+                                : last >= PI / 2 - 1e-9              ? "from the side"
+                                : first <= 1e-9                      ? "from the top"
+                                                                     : "inside";
+      ++kinds[where + (deepest > 1e-6 * r ? ", arcs taken" : ", arcs whole")];
+    }
+  for (const auto& [kind, count] : kinds) std::printf("%5d x off the wall's face %s\n", count, kind.c_str());
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
 // takes it) where a corner's ball rolls over the side: for each corner and each way round it, whether the sinking
 // pipe's dip closes and the corner's piece is built (else its refusal), and where no close is found, how the crease
@@ -3847,8 +4020,10 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
 // the pivot's pipe crosses later sections, and whether the first wall's fillet leaves the upright edge by more than
 // half the tolerance above the last edge contact); or the first section is crossed, named by the pipe that takes its
 // stretch by the edge contact, and whether the pivot's pipe crosses later sections. Refusals where no corner on the
-// top rolls over the side are tallied apart: the turns round the tool's foot's leaning edges on the side whose ball
-// rolls over an end of that face, which no piece here holds, are most of them.
+// top rolls over the side are tallied apart, by the leaning turn whose ball rolls over: on a tool wall crossing the
+// side, round the plate's edge, past the wall's upright beyond the side (found against the boxes); or on the side,
+// round the tool's foot edge, past the plate's bottom (the foot lower than r). No piece here holds either; in both
+// the ball of the straight fillet beside the turn rests on that face's end as well.
 TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
   using RollOver = blend::RollOver;
   using Stage = RollOver::Stage;
@@ -3861,7 +4036,13 @@ TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
     if (body || body.error().message().find("where the ball would roll over its edge") == std::string::npos) continue;
     ++refused;
     if (rolls.empty()) {
-      ++kinds["no corner on the top rolls over the side"];
+      bool on_wall = false;
+      for (const SideCrossing& c : side_crossings(st))
+        on_wall = on_wall || (std::abs(c.n.x) < 0.25 && brute_rests_off_the_wall(st, r, c));
+      ++kinds[std::string("no corner on the top rolls over the side") +
+              (on_wall ? ", turning on a wall crossing the side past its upright"
+               : r >= st.z0 ? ", turning on the side round the foot past the plate's bottom"
+                            : "")];
       continue;
     }
     for (const RollOver& roll : rolls) {

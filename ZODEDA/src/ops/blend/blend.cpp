@@ -1309,6 +1309,8 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       return at;
     };
     for (std::size_t j = 0; j < turns.size(); ++j) {
+      // A leaning turn has no such piece: it is refused below, unless a rolled turn's piece takes its corner.
+      if (turns[j].leaning) continue;
       auto rolls = rolls_over_error(turns[j], blend, keeps);
       if (!rolls) continue;
       auto made = rolled_turn(turns[j], size);
@@ -1347,6 +1349,16 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     turns.erase(turns.begin() + static_cast<std::ptrdiff_t>(j));
     leaning.erase(leaning.begin() + static_cast<std::ptrdiff_t>(j));
     rolled.erase(rolled.begin() + static_cast<std::ptrdiff_t>(j));
+  }
+  // A leaning turn left whose ball rolls over the face's end has no piece. The ball of a straight fillet beside it
+  // mostly rests on that end too, refused as such with the radius that keeps every ball on its faces; where nothing
+  // else refuses the chain, the turn is refused.
+  std::optional<Error> leaning_rolls;
+  {
+    double keeps = INFINITY;
+    for (const TurnPlace& t : turns) keeps = std::min(keeps, t.on_face);
+    for (const TurnPlace& t : turns)
+      if (t.leaning && !leaning_rolls) leaning_rolls = rolls_over_error(t, blend, keeps);
   }
   if (auto short_run = short_run_error(turns, blend)) return std::unexpected(std::move(*short_run));
   std::vector<std::array<CornerStop, 2>> turn_ends;
@@ -1388,6 +1400,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       if (!again) return body;
       body = std::move(again);
     }
+    if (leaning_rolls) return std::unexpected(*leaning_rolls);
     BASE_TRY(left_unblended(solid, skipped, blend, *body));
     return cut_rim_turns(std::move(*body), rims, size);
   };

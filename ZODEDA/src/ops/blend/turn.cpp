@@ -70,19 +70,32 @@ std::optional<ChainFaces> chain_faces(const std::vector<std::vector<topo::EdgeUs
 // convex straight edges into planar faces that end a chain edge or lie within `reach` of the vertex, each as a point
 // of the face beyond and its outward normal, and the largest radius r0 for which the ball turning there keeps its
 // contact on the face (the contact sweeps the arc of radius r0 about the vertex from ka to kb, unit along the plane;
-// infinite where no end bounds it).
+// round a leaning edge, `lean`'s arc of the ball of unit radius scaled by r0; infinite where no end bounds it).
 struct PlaneEnds {
   std::vector<std::pair<Vec3, Vec3>> planes;
   double on_face = INFINITY;
 };
 PlaneEnds plane_ends(const topo::Solid& solid, std::size_t plane, std::size_t v, std::size_t c0, std::size_t c1, Vec3 up,
-                     Vec3 ka, Vec3 kb, double reach, const std::vector<std::vector<topo::EdgeUse>>& uses) {
+                     Vec3 ka, Vec3 kb, double reach, const std::optional<LeaningPath>& lean,
+                     const std::vector<std::vector<topo::EdgeUse>>& uses) {
   const Vec3 vp = solid.vertices[v];
   const auto far_end = [&](std::size_t e) { return solid.edges[e].v0 == v ? solid.edges[e].v1 : solid.edges[e].v0; };
   const std::size_t end0 = far_end(c0), end1 = far_end(c1);
   // The largest component along m of a unit direction on the arc from ka to kb (less than a half turn).
   const double spin = ka.cross(kb).dot(up);
   const auto most_along = [&](Vec3 m) {
+    if (lean) {
+      // The floor contact runs on an ellipse about its centre, o + a cos t x + b sin t y less r up: the component
+      // peaks where (a cos t, b sin t) lines up with m's, else at an end of the arc.
+      const auto& el = lean->ellipse;
+      const double base = (el.f.o - up * lean->r - vp).dot(m), ca = el.a * el.f.x.dot(m), sb = el.b * el.f.y.dot(m);
+      const auto at = [&](double t) { return base + ca * std::cos(t) + sb * std::sin(t); };
+      double most = std::max(at(lean->t0), at(lean->t1));
+      const double peak = std::atan2(sb, ca);
+      if (peak + 2.0 * math::PI * std::ceil((lean->t0 - peak) / (2.0 * math::PI)) <= lean->t1)
+        most = std::max(most, base + std::hypot(ca, sb));
+      return most / lean->r;
+    }
     const Vec3 level = m - up * m.dot(up);
     const bool between = ka.cross(level).dot(up) * spin >= 0.0 && level.cross(kb).dot(up) * spin >= 0.0 &&
                          level.dot(ka + kb) > 0.0;
@@ -210,7 +223,9 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   out.faces = {solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
   {
     const Vec3 ka = (*na - *nt * na->dot(*nt)).unit(), kb = (*nb - *nt * nb->dot(*nt)).unit();
-    auto ends = plane_ends(solid, plane, v, c0, c1, *nt, ka, kb, 2.0 * r, uses);
+    // Round a leaning edge the contact sweeps the ball's ellipse, reaching further along a leaning wall than r.
+    const auto lean = leaning ? leaning_path(vp, *nt, *na, *nb, 1.0) : std::nullopt;
+    auto ends = plane_ends(solid, plane, v, c0, c1, *nt, ka, kb, 2.0 * r, lean, uses);
     out.on_face = ends.on_face;
     out.ends = std::move(ends.planes);
   }
