@@ -1263,6 +1263,32 @@ TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheC
 TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheStripSplitWideEnough) {
   expect_top_piece_sewn({1.0505591338320053, 0.78424252837405561, 0.60362787660739914});
 }
+// Walls of the side-edge family's default seed, 33° to 42° off square, where the contact round the upright edge on
+// the first face leaves the straight fillet's contact line (the edge between the first face and the fillet's round)
+// tangentially, a few hundred-thousandths of a radius from it by the pivot edge: the rim along it lies on the surfaces
+// of both faces. Taken in the round with the rim beside it there, it cuts no loop (draws 795 and 984); taken in
+// the first face, it cuts off a sliver of it too thin to find the fill beside, which is given up where the band's faces
+// close the face against it (draw 9).
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheContactOffTheFilletsLine) {
+  expect_top_piece_sewn({0.72351143085491754, 0.90254222587524846, 1.1414901859107696});
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheContactOffTheFilletsLineB) {
+  expect_top_piece_sewn({0.63079781151427949, 0.90024239870589018, 3.2963150051608818});
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheContactsSliverGivenUp) {
+  expect_top_piece_sewn({0.57601975407427197, 0.99100514304702714, 2.7345990952371899});
+}
+// The walls of draws 945 and 896 of that seed, 55° and 39° off square, where the depths and the fill beside the rims
+// leave it open which side of a face the band closes: a stretch clear balls eat less than the fit's slack (3.7e-5),
+// and a sliver of the first face past the side's plane, under the pivot edge's contact, that no rim cuts, the rim
+// there running along the pivot edge over two faces' edges (the band takes that sliver's place). The band's faces'
+// own sense along the rims settles both.
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundEatenWithinTheSlack) {
+  expect_top_piece_sewn({0.95843503147839493, 0.70535415711164262, 2.0756912176015643});
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheSliverUnderTheContactLeftOut) {
+  expect_top_piece_sewn({0.67599433113637575, 0.82569629532658828, 3.3432929698087741});
+}
 // Split at the crease's first sample past a fiftieth of the turn instead (the second piece a resting wall's join
 // tries), the pieces are sewn too.
 TEST(RestOnTheFacesEnd, TheTopsPieceSplitAtTheCreasesSampleIsSewnToo) {

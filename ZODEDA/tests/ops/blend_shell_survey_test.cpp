@@ -3481,16 +3481,38 @@ TEST(EverydaySurvey, TopsPipeSplitAFiftiethOnJoinsTheBodyC) { expect_top_split_j
 TEST(EverydaySurvey, TopsPipeSplitAtTheSampleJoinsTheBodyA) { expect_top_split_joined(SPLIT_TOPS[3]); }
 TEST(EverydaySurvey, TopsPipeSplitAtTheSampleJoinsTheBodyB) { expect_top_split_joined(SPLIT_TOPS[4]); }
 
+// Draws with a wall resting all over the top's turn whose band's rims did not cut the faces of the prisms less the
+// side round, and are sewn again with the band's own sense along the rims settling the side of a face it closes: on
+// draw 9 of the default seed a sliver of the first face between the straight fillet's contact line and the contact
+// round the upright edge, a few hundred-thousandths of a radius wide (given up); on draw 984 of that seed the rim
+// along that contact, on the surfaces of both the first face and the fillet's round, taken in the first face, which
+// it lies on; and draw 749 of 0x5EED1234, whose band and prisms sewn once did not close a face. Joined, against the
+// rolling ball.
+const std::pair<Stand, double> TOPS_SEWN_AGAIN[] = {
+    {{42.827818749732032, 57.167741339001452, 20.211259594831283, 16.584756905746733, 11.598572791027994,
+      3.1555210689318027, 31.712716788968052, 0.57601975407427197, {40.508447500524213, 28.093135154030634}},
+     2.7345990952371899},
+    {{39.421814711788414, 74.356746748893329, 13.501915096007888, 22.075167494549696, 13.481762192458335,
+      5.5243128645583335, 39.304633315634177, 0.6307978115142796, {36.234222461066977, 44.734459957372401}},
+     3.2963150051608818},
+    {{57.556129959055042, 53.27203868648737, 10.719874530887125, 22.75502363202251, 24.322877245293377,
+      2.0820968348923232, 35.68440645439113, 0.84942409721209411, {56.727135523240548, 26.886164218047895}},
+     1.2003657352195478}};
+TEST(EverydaySurvey, TopsBandSewnWithTheContactsSliverGivenUpJoinsTheBody) { expect_top_split_joined(TOPS_SEWN_AGAIN[0]); }
+TEST(EverydaySurvey, TopsBandSewnWithTheContactInTheFirstFaceJoinsTheBodyA) { expect_top_split_joined(TOPS_SEWN_AGAIN[1]); }
+TEST(EverydaySurvey, TopsBandSewnWithTheContactInTheFirstFaceJoinsTheBodyB) { expect_top_split_joined(TOPS_SEWN_AGAIN[2]); }
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
 // its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and
-// on 89 of the 90 of 0x5EED1234. The piece is built on 79 and 76 of them (53 and 63 before the band's faces were made
+// on 89 of the 90 of 0x5EED1234. The piece is built on 85 and 84 of them (53 and 63 before the band's faces were made
 // where the crease ends short of its reach, 73 and 72 before the crease was fitted in two parts where the seam
-// starts). Where the faces are not made: the pipe's face crosses itself on 3 and 2, the seam round the upright edge
-// does not end where the outline needs it on 4 and 1; where the band is not sewn, its rims do not cut or do not close
-// a face of the prisms on 6 and 9.
+// starts, 79 and 76 before the band was sewn again with its own sense along the rims settling what the depths and
+// the fill beside them leave open). Where the faces are not made: the pipe's face crosses itself on 3 and 2, the seam
+// round the upright edge does not end where the outline needs it on 4 and 1; where the band is not sewn, its rims do
+// not close a face of the prisms on draw 853 of 0x5EED1234.
 // Besides, every wall whose top rests over the turn's last part alone (TopPartRest), tallied as "part:" by its piece's
 // verdict (part_top_piece, the same reach), printed the same way. Of the first thousand draws there are 235 such walls
 // of the default seed and 232 of 0x5EED1234; on 6 and 9 the prisms are not made (the fillet along the top runs on out
@@ -5288,9 +5310,10 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 // Among them those whose walls' pieces at both ends (the foot's, resting round U's bottom corner, and the top's) are
 // all built: the foot's piece keeps the foot's tool off U's lower end, the ball rests on U all up the wall, and the
 // chain is made with the walls joined, as the ball fills it. On draws 6 and 18 the top's piece joins once the union
-// drops its pipe's spur along the crease of the wall and the top's round (BooleanTangentTool).
+// drops its pipe's spur along the crease of the wall and the top's round (BooleanTangentTool). On draw 3 of the second
+// seed the top's piece is built once its band is sewn again with its own sense along the rims (TopsBandSewn...).
 const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21};
-const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {6};
+const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   const auto joined = draws.data() == SHORT_CORNER_DRAWS ? std::span<const std::size_t>(SHORT_CORNERS_JOINED)
@@ -5342,7 +5365,10 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesA
   corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(5, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
-  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, SHORT_CORNERS_JOINED_SECOND);
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(1, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedB) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(0, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) {
   corner_draws_refused(SHORT_CORNER_DRAWS, 0, 8);
@@ -6543,7 +6569,9 @@ int below_the_tops(const Stand& st, double r, const Solid& body, int n, std::uin
 
 // Seeded draws whose resting walls' feet all have their pieces built: with the feet joined and the tops left as
 // the straight tools leave them, the body is valid and agrees with the rolling ball everywhere two radii under the
-// tops, where the whole fillet keeps the resting refusal (the top's piece is not built).
+// tops, where the whole fillet keeps the resting refusal (the top's piece is not built) or, where the tops' pieces
+// are built too, is made valid (draw 9, whose whole fillet is checked against the rolling ball in
+// TopsBandSewnWithTheContactsSliverGivenUpJoinsTheBody).
 TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
   Rng rng(0x5EED0047 + 13);
   int checked = 0;
@@ -6557,7 +6585,10 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) 
     EXPECT_EQ(invalid(*made.body), std::nullopt) << st.text() << " r " << r;
     EXPECT_EQ(below_the_tops(st, r, *made.body, 800, static_cast<std::uint64_t>(i)), 0) << st.text() << " r " << r;
     const auto whole = stand_filleted(st, r);
-    ASSERT_FALSE(whole) << st.text() << " r " << r;
+    if (whole) {
+      EXPECT_EQ(invalid(*whole), std::nullopt) << st.text() << " r " << r;
+      continue;
+    }
     EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos) << whole.error().message();
   }
   EXPECT_EQ(checked, 3);

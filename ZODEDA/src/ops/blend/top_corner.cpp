@@ -742,9 +742,10 @@ Taken taken_in(const TopRest& top, const topo::Solid& less, const topo::Solid& p
   return out;
 }
 
-}  // namespace
-
-Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol) {
+// The band sewn into the prisms less the side round as top_piece_sewn says; a rim on the surfaces of several faces
+// goes with the one a rim beside it is in, else (and with `by_surface` alone) the one whose surface it lies nearer.
+Result<topo::Solid> sewn_into(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol,
+                              bool by_surface, bool fallback) {
   for (const topo::Face& face : less.faces)
     if (face.loops.size() != 1)
       return std::unexpected(piece_error("a face of the prisms less the side round has holes"));
@@ -790,6 +791,20 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
       along[*j].push_back(i);
       continue;
     }
+    if (fallback) {
+      // A rim along a run of edges, each of its points along one of them.
+      std::vector<std::size_t> run;
+      bool all = true;
+      for (const Vec3 p : at) {
+        const auto j = along_edge_of_less(std::span<const Vec3>(&p, 1));
+        all = all && j.has_value();
+        if (j && std::find(run.begin(), run.end(), *j) == run.end()) run.push_back(*j);
+      }
+      if (all && run.size() > 1) {
+        for (const std::size_t j : run) along[j].push_back(i);
+        continue;
+      }
+    }
     std::vector<std::size_t> on;
     for (std::size_t f = 0; f < less.faces.size(); ++f) {
       const topo::Face& face = less.faces[f];
@@ -818,7 +833,7 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
     };
     // Else the one whose surface it lies nearer (a rim along a tangent between two surfaces lies on one exactly).
     std::size_t best = on.front();
-    if (std::count_if(on.begin(), on.end(), beside) == 1)
+    if (!by_surface && std::count_if(on.begin(), on.end(), beside) == 1)
       best = *std::find_if(on.begin(), on.end(), beside);
     else
       for (const std::size_t f : on)
@@ -838,7 +853,9 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
   // A rim along the edges of several faces is cut where their own ends lie inside it, to meet each of them.
   std::vector<std::size_t> along_rims;
   std::vector<std::vector<Vec3>> rim_cuts(uses.size());
-  for (const auto& of : along) along_rims.insert(along_rims.end(), of.begin(), of.end());
+  for (const auto& of : along)
+    for (const std::size_t i : of)
+      if (std::find(along_rims.begin(), along_rims.end(), i) == along_rims.end()) along_rims.push_back(i);
   for (const std::size_t i : along_rims) {
     const topo::Edge& e = sheet.edge(i);
     for (const Vec3 v : less.vertices)
@@ -859,6 +876,8 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
   for (std::size_t f = 0; f < less.faces.size(); ++f) {
     const topo::Face& face = less.faces[f];
     std::vector<Piece> loop;
+    // Whether the face runs along a rim the way the band's face does.
+    bool clashes = false;
     for (const topo::Coedge c : face.loops.front())
       for (Piece q : split_at({piece_of(less, c)}, cuts[c.edge], tol::SECOND)) {
         // Where a rim runs along the edge, the rim itself.
@@ -875,7 +894,10 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
               if (p.distance(v) <= tol::SECOND) return e.curve.param_in(v, lo, hi);
             return std::nullopt;
           };
-          if (const auto ta = on_rim(a), tz = on_rim(z); ta && tz && *ta != *tz) q = Piece{e.curve, *ta, *tz};
+          if (const auto ta = on_rim(a), tz = on_rim(z); ta && tz && *ta != *tz) {
+            q = Piece{e.curve, *ta, *tz};
+            clashes = clashes || ((*ta < *tz) == (e.t0 < e.t1)) == uses[i].front().fwd;
+          }
         }
         loop.push_back(std::move(q));
       }
@@ -885,6 +907,9 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
       // is eaten however small.
       const double in = deepest_in(top, loop);
       if (in > EATEN_DEPTH) continue;
+      // Where that fails, a face no clear ball eats that runs along a rim the way the band's face does lies on the
+      // band's far side: it is left out (the band closes the face across the rim from it).
+      if (fallback && clashes && in <= HELD_DEPTH) continue;
       if (in > HELD_DEPTH && std::all_of(loop.begin(), loop.end(), [&](const Piece& q) {
             return deepest_in(top, std::span<const Piece>(&q, 1)) >= -HELD_DEPTH;
           }))
@@ -910,6 +935,8 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
             piece_error("the band's rims close a loop inside a face of the prisms less the side round"));
       std::vector<Piece> chain;
       std::size_t at = from;
+      // Whether the band's face runs along the chain's first rim the way the chain does.
+      const bool band_along = uses[*first].front().fwd == (sheet.edge(*first).v0 == from);
       for (std::optional<std::size_t> j = first; j;) {
         const topo::Edge& e = sheet.edge(*j);
         const bool fwd = e.v0 == at;
@@ -944,6 +971,13 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
       // resting on it beyond), the side of the rims the fill stands on.
       if (!keep_ab && !keep_ba && in_ab <= HELD_DEPTH && in_ba <= HELD_DEPTH)
         if (const auto on_left = fill_on_left(top, face, chain[chain.size() / 2])) (*on_left ? keep_ba : keep_ab) = true;
+      // Else, where the rims cut off a sliver thinner than the fill is looked for beside them or a stretch clear balls
+      // eat less than the fit's slack, the stretch the band's faces close the face against (run the other way along
+      // the rims), unless it lies the deeper in clear balls.
+      if (!keep_ab && !keep_ba && fallback) {
+        const double in_kept = band_along ? in_ab : in_ba, in_left = band_along ? in_ba : in_ab;
+        if (!(in_kept > HELD_DEPTH && in_left <= HELD_DEPTH)) (band_along ? keep_ab : keep_ba) = true;
+      }
       std::vector<Piece> next;
       if (keep_ba) {
         next = std::move(chain);
@@ -969,6 +1003,21 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
     return std::unexpected(
         piece_error("the band and the prisms less the side round: " + topo::validate::joined(problems)));
   return std::move(*made);
+}
+
+}  // namespace
+
+Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol) {
+  auto made = sewn_into(top, less, sheet, tol, false, false);
+  if (made) return made;
+  // Where that fails, the band's faces' own sense settles what the depths and the fill beside the rims leave open
+  // (a sliver too thin to find the fill beside, a stretch eaten less than the fit's slack, a face along a run of
+  // edges the band runs along); and a rim on several faces' surfaces goes to the nearest: the contact round the end
+  // edge on the first face leaves the straight fillet's contact line tangentially, on that line's face, and a rim
+  // beside it on the fillet's round would claim it for the round, where it cuts no loop.
+  for (const bool by_surface : {false, true})
+    if (auto again = sewn_into(top, less, sheet, tol, by_surface, true)) return again;
+  return made;
 }
 
 namespace {

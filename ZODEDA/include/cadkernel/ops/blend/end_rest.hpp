@@ -278,7 +278,10 @@ Result<topo::Solid> top_piece(const TopRest& top, double back, double down, bool
 // them (where neither is eaten, as on a plane the band touches along the rims, the side the fill stands on beside
 // them kept), the faces wholly eaten left out (as are those whose sides all lie on or in clear balls, some deeper
 // than a hundred-thousandth), a rim along the edges of several faces cut where they end, sewn and checked to be a
-// closed valid body. The sentence says where it fails.
+// closed valid body. Where that fails, sewn again with what those rules leave open settled by the sense the band's
+// faces run along the rims (a face closed against them, a face running along one the band's way left out), a rim
+// along a run of edges taken along each, and a rim on several faces' surfaces given to the one it lies nearest.
+// The sentence says where the first sewing fails.
 Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol);
 
 // The same parts for a top resting over part of its turn (TopPartRest), whose fillet along the first face runs on the
