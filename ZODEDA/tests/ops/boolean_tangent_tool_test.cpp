@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -324,5 +325,57 @@ TEST(BooleanTangentTool, APipesSpurAlongTheCreaseItCrossesIsDropped) {
     ++checked;
   }
   EXPECT_GT(checked, 3000);
+}
+
+// A resting wall's top piece and the filleted body it joins, the piece's pipe split 0.026 of its turn on: past the
+// split the pipe's face is a triangle 2.5e-3 long by the wall's upright edge, bounded by that edge, the split and
+// the crease with the top's round, and lying at most 1.13e-6 off the wall, on which the piece's own face lies. The
+// wall's face is cut by the same three edges, and its triangle lies within the tolerance of the pipe's and of the
+// piece's face on the wall, the two sides of the piece's sliver between them. Classed apart, the wall's triangle as
+// on the pipe and the pipe's as off the body, the union held both ("a section was lost"), which hung on where the
+// pipe was split. The wall's triangle is on the piece's face on its own plane, the pipe's bounds the sliver outside
+// the body: every operation's result is valid and holds what it should.
+TEST(BooleanTangentTool, APipesSliverOnTheWallIsClassedOnce) {
+  const Solid body = read_body("wall-top-sliver-body.txt");
+  const Solid piece = read_body("wall-top-sliver-tool.txt");
+  ASSERT_FALSE(body.faces.empty());
+  ASSERT_FALSE(piece.faces.empty());
+  const auto joined = boolean::union_(body, piece);
+  ASSERT_TRUE(joined.has_value()) << joined.error().display();
+  const auto common = boolean::intersect(body, piece);
+  ASSERT_TRUE(common.has_value()) << common.error().display();
+  const auto rest = boolean::subtract(body, piece);
+  ASSERT_TRUE(rest.has_value()) << rest.error().display();
+  fx::expect_valid(*joined, "union");
+  fx::expect_valid(*common, "common part");
+  fx::expect_valid(*rest, "body less piece");
+  EXPECT_GT(fx::volume(*common), 0.0);
+  using cadkernel::topo::facepoly::Loc;
+  const auto index = [](const Solid& s) { return cadkernel::query::SolidIndex::new_(s); };
+  const auto in_body = index(body), in_piece = index(piece);
+  // Each result against what the operands hold: joined, common, body less piece.
+  const std::array results{index(*joined), index(*common), index(*rest)};
+  const auto want = [](std::size_t k, bool a, bool b) { return k == 0 ? a || b : k == 1 ? a && b : a && !b; };
+  // By the sliver's far corner, and over the whole piece.
+  const Vec3 corner{37.11124284016833, 19.77284061827539, 17.18633808989956};
+  const cadkernel::math::BBox box = piece.bbox();
+  std::mt19937_64 rng(213);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int checked = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const bool near = i % 2 != 0;
+    const Vec3 lo = near ? corner - Vec3{1e-3, 1e-3, 1e-3} : box.min,
+               hi = near ? corner + Vec3{1e-3, 1e-3, 1e-3} : box.max;
+    const Vec3 p{lo.x + (hi.x - lo.x) * unit(rng), lo.y + (hi.y - lo.y) * unit(rng), lo.z + (hi.z - lo.z) * unit(rng)};
+    const Loc a = in_body.classify(p), b = in_piece.classify(p);
+    if (a == Loc::On || b == Loc::On) continue;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      const Loc got = results[k].classify(p);
+      if (got == Loc::On) continue;
+      EXPECT_EQ(got == Loc::In, want(k, a == Loc::In, b == Loc::In)) << "result " << k << " at " << p.debug();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 2500);
 }
 }  // namespace

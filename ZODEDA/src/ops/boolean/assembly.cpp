@@ -7,8 +7,10 @@
 #include <optional>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -178,6 +180,78 @@ std::optional<Class> classify(const Ctx& ctx, const Fragment& frag) {
   return other.classify(*p) == Loc::In ? Class::In : Class::Out;
 }
 
+// The face of the other solid on the fragment's own surface that p lies on, if any.
+std::optional<std::size_t> own_surface_face_at(const Ctx& ctx, const Fragment& frag, Vec3 p) {
+  const query::SolidIndex& other = ctx.solid_index[1 - frag.side];
+  const geom::surface::Surface& own = ctx.solid(frag.side).face(frag.face).surface;
+  for (const std::size_t g : other.faces.overlapping(other.face_boxes, math::BBox{p, p}, tol::LINEAR)) {
+    const topo::Face& face = other.solid->face(g);
+    if (std::fabs(face.surface.sdf(p)) < tol::LINEAR && face.surface.same_as(own) &&
+        other.point_in_face(g, p) != Loc::Out)
+      return g;
+  }
+  return std::nullopt;
+}
+
+// A fragment of each solid bounded by the same edges, each within the tolerance of the other's surface at its
+// interior point, where one of them lies on a face g of the other solid on its own surface: the other solid is
+// thinner there than the tolerance (or has a crack as thin), g and its fragment bounding it, and each fragment lies
+// within the tolerance of both. Classed apart, by whichever face is found first, the two may keep the sheet twice or
+// not at all. The one on g is on the other solid as g says. The other bounds the sliver (or crack) between them: on
+// the side of the first away from its inside where the two face the same way, on its inside where they face apart.
+void class_slivers(const Ctx& ctx, std::span<const Fragment> fragments, std::span<std::optional<Class>> classes) {
+  const Solid& built = ctx.builder.solid;
+  // Each fragment's edges, sorted, as a stretch of one list.
+  std::vector<std::size_t> flat;
+  std::vector<std::pair<std::size_t, std::size_t>> stretch(fragments.size());
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    const std::size_t from = flat.size();
+    for (const Loop& l : fragments[i].loops)
+      for (const Coedge& c : l) flat.push_back(c.edge);
+    std::sort(flat.begin() + static_cast<std::ptrdiff_t>(from), flat.end());
+    stretch[i] = {from, flat.size()};
+  }
+  const auto edges = [&](std::size_t i) {
+    return std::span<const std::size_t>(flat).subspan(stretch[i].first, stretch[i].second - stretch[i].first);
+  };
+  const auto same_edges = [&](std::size_t i, std::size_t j) {
+    return std::ranges::equal(edges(i), edges(j));
+  };
+  std::vector<std::size_t> order(fragments.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+    const auto a = edges(i), b = edges(j);
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end())) return true;
+    return !std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end()) && i < j;
+  });
+  const auto probe = [&](const Fragment& frag) {
+    const topo::Face& face = ctx.solid(frag.side).face(frag.face);
+    const auto fp = topo::facepoly::FacePoly::of_loops(built, face, frag.loops, ctx.tol);
+    return topo::facepoly::interior_point(built, face, frag.loops, fp);
+  };
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first + 1;
+    while (last < order.size() && same_edges(order[last], order[first])) ++last;
+    const std::size_t a = order[first], b = order[std::min(first + 1, last - 1)];
+    const bool pair = last == first + 2 && fragments[a].side != fragments[b].side && !edges(a).empty();
+    first = last;
+    if (!pair || !classes[a] || !classes[b]) continue;
+    const topo::Face& fa = ctx.solid(fragments[a].side).face(fragments[a].face);
+    const topo::Face& fb = ctx.solid(fragments[b].side).face(fragments[b].face);
+    const auto pa = probe(fragments[a]), pb = probe(fragments[b]);
+    if (!pa || !pb || !(std::fabs(fb.surface.sdf(*pa)) < tol::LINEAR) || !(std::fabs(fa.surface.sdf(*pb)) < tol::LINEAR))
+      continue;
+    const auto ga = own_surface_face_at(ctx, fragments[a], *pa), gb = own_surface_face_at(ctx, fragments[b], *pb);
+    if (ga.has_value() == gb.has_value()) continue;
+    const std::size_t on = ga ? a : b, off = ga ? b : a;
+    const Vec3 p = ga ? *pa : *pb;
+    const Vec3 n_on = (ga ? fa : fb).normal_at(p), n_off = (ga ? fb : fa).normal_at(p);
+    const topo::Face& g = ctx.solid_index[1 - fragments[on].side].solid->face(ga ? *ga : *gb);
+    classes[on] = n_on.dot(g.normal_at(p)) > 0.0 ? Class::OnSame : Class::OnOpp;
+    classes[off] = n_on.dot(n_off) > 0.0 ? Class::Out : Class::In;
+  }
+}
+
 }  // namespace
 
 std::string_view class_name(Class c) {
@@ -255,6 +329,7 @@ Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, 
                                    [&](std::size_t i) { return classify(ctx, fragments[i]); },
                                    detail::INLINE_LIGHT_ITEMS);
   BASE_TRY(classes);
+  class_slivers(ctx, fragments, *classes);
 
   const bool debug = debug_enabled();
   for (std::size_t i = 0; i < fragments.size(); ++i) {
