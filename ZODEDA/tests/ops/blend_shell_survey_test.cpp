@@ -7714,6 +7714,153 @@ TEST(EverydaySurvey, GapWallsTopsComeOffTheUprightEdgeOntoTheOtherWallOverTheTur
   }
 }
 
+// The ball over the plate's side edge against a gap wall: resting on the upright edge from the top, onto the box's
+// other wall part way over the turn (gap_top).
+std::optional<blend::TopRest> gap_top_rest(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+  if (!ball) return std::nullopt;
+  return blend::gap_top(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+}
+
+// The tool's share of what a ball touches (touched): its axes' letters, two for an edge, one for a face.
+std::string tool_touched(const std::string& t) {
+  const auto at = t.find("tool ");
+  return at == std::string::npos ? "" : t.substr(at + 5);
+}
+
+// The first 8 gap walls of the family's seed, at the top: the ball found by brute force (met_down_the_side) at each
+// of 200 angles over the turn, 20 places round the upright edge on the top and 20 heights down the side is the gap
+// top's (gap_top), to a ten-millionth of r; over the turn it touches the upright edge up to the switch and the other
+// wall past it, and the switch's sine is (the upright edge's stand past the side) / r + |n.y|, where the centre's
+// offset from the upright edge points square to the other wall.
+TEST(EverydaySurvey, GapTopsFollowTheBallOverTheTurn) {
+  Rng rng(0x5EED0047 + 13);
+  int walls = 0;
+  for (int i = 0; i < 400 && walls < 8; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      SCOPED_TRACE(fmt::format("draw {}", i));
+      const auto top = gap_top_rest(st, r, w);
+      ASSERT_TRUE(top.has_value());
+      ++walls;
+      const blend::OverEdge& b = top->ball;
+      ASSERT_TRUE(b.rest.has_value());
+      const double leaves = b.rest->turn;
+      EXPECT_NEAR(std::sin(leaves), (w.end.x - st.X) / r + std::abs(w.normal.y), 1e-12);
+      const auto check = [&](Vec3 want, double z, double x, const char* where, int k) {
+        const SideMeet met = met_down_the_side(st, r, w, z, x);
+        ASSERT_TRUE(met.centre.has_value()) << where << " " << k;
+        EXPECT_NEAR(met.centre->y, want.y, 1e-7 * r) << where << " " << k;
+        EXPECT_NEAR(std::min(st.plate_sdf(want), st.tool_sdf(want)), r, 1e-9 * r) << where << " " << k;
+      };
+      for (int k = 0; k < 200; ++k) {
+        const double a = 0.5 * PI * (k + 0.5) / 200;
+        const Vec3 c = b.centre(a);
+        EXPECT_NEAR(c.x, st.X + r * std::sin(a), 1e-12 * st.X);
+        EXPECT_NEAR(c.z, st.T + r * std::cos(a), 1e-12 * st.T);
+        check(c, c.z, c.x, "turn", k);
+        const std::string t = touched(st, c, r, 1e-6 * r);
+        if (std::abs(a - leaves) > 1e-3) {
+          EXPECT_EQ(tool_touched(t).size(), a < leaves ? 4u : 2u) << t << " at " << a;
+        }
+        EXPECT_EQ(t.substr(0, 11), "plate x+z+ ") << a;
+      }
+      for (int k = 0; k <= 20; ++k) {
+        const Vec3 c = top->round_centre(k / 20.0);
+        check(c, c.z, c.x, "round", k);
+        if (k > 0) {
+          EXPECT_EQ(tool_touched(touched(st, c, r, 1e-6 * r)).size(), 4u) << k;
+        }
+      }
+      for (int k = 1; k <= 20; ++k) {
+        const Vec3 c = top->centre(2.0) - Vec3{0, 0, r * k / 20.0};
+        check(c, c.z, c.x, "side", k);
+        EXPECT_EQ(tool_touched(touched(st, c, r, 1e-6 * r)).size(), 2u) << k;
+      }
+    }
+  }
+  EXPECT_EQ(walls, 8);
+}
+
+// The first 3 gap walls of each seed: what the ball leaves filled at the top, from the two quarters there alone
+// (gap_top's TopRest::filled), agrees with the rolling ball between the boxes at points off the pipe either way, round
+// the upright edge, over the turn both sides of the switch and down the side, filled and not.
+void expect_gap_top_fills_rolled(std::uint64_t seed, int wanted) {
+  int before = 0, after = 0;
+  const int checked = check_resting_walls(seed, wanted, [&](const Stand& st, double r, const RestingWall& w, int i) {
+    if (!gap_rest(st, r, w)) return false;
+    const auto top = gap_top_rest(st, r, w);
+    if (!top) return false;
+    const RollingBall rolling(st, r);
+    Rng points(static_cast<std::uint64_t>(i));
+    const double switch_at = 1.0 + top->ball.rest->turn / top->ball.turn();
+    int filled = 0, clear = 0;
+    for (int m = 0; m < 240; ++m) {
+      const double at = random_uniform(points, 0.0, 2.2);
+      const Vec3 c = top->centre(at),
+                 p = c + (top->envelope(at, random_uniform(points, 0.0, 1.0)) - c) * random_uniform(points, 0.7, 1.4);
+      if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r || std::abs(top->clearance(p) - r) < 1e-3 * r) continue;
+      const auto want = rolling.inside(p);
+      if (!want) continue;
+      EXPECT_EQ(top->filled(p), *want) << st.text() << " r " << r << " at " << p.x << " " << p.y << " " << p.z;
+      ++(*want ? filled : clear);
+      ++(at < switch_at ? before : after);
+    }
+    EXPECT_GE(filled, 3) << st.text() << " r " << r;
+    EXPECT_GE(clear, 10) << st.text() << " r " << r;
+    return true;
+  });
+  EXPECT_EQ(checked, wanted);
+  EXPECT_GE(before, 30);
+  EXPECT_GE(after, 30);
+}
+TEST(EverydaySurvey, GapTopFillsAgreeWithTheRollingBallA) { expect_gap_top_fills_rolled(0x5EED0047 + 13, 3); }
+TEST(EverydaySurvey, GapTopFillsAgreeWithTheRollingBallB) { expect_gap_top_fills_rolled(0x5EED1234 + 13, 3); }
+
+// By hand: on the first 12 gap walls of the family's seed, what top_piece says of the gap top, and what ends each
+// kept stretch of the pipe's sections (TopRest::kept) round the upright edge, over the turn either side of the switch
+// ("edge" or "face") and past it: a contact, the balls before the turn, the side round or a ball of the turn.
+TEST(EverydaySurvey, DISABLED_GapTopsPiecesAndOutlines) {
+  Rng rng(0x5EED0047 + 13);
+  int walls = 0;
+  for (int i = 0; i < 400 && walls < 12; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      const auto top = gap_top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const double reach = 1.5 * r;
+      const auto piece = blend::top_piece(*top, reach, reach);
+      std::printf("draw %d leaves %.4f: %s\n", i, top->ball.rest->turn, piece ? "built" : piece.error().message().c_str());
+      // What ends each kept stretch of the pipe's sections.
+      const double tol = 1e-6 * r, sw = 1.0 + top->ball.rest->turn / top->ball.turn();
+      const auto on = [&](double at, double t) {
+        if (t < 1e-3) return std::string("contact");
+        if (t > 1 - 1e-3) return std::string("face contact");
+        const Vec3 p = top->envelope(at, t);
+        if (at > 1.0 && std::abs(blend::round_gap(*top, p)) <= tol) return std::string("before");
+        if (std::abs(blend::side_gap(*top, p)) <= tol) return std::string("side round");
+        double best = INFINITY, where = 0;
+        for (int k = 0; k <= 20000; ++k) {
+          const double s = 1.0 + k / 20000.0;
+          if (std::abs(s - at) < 0.02) continue;
+          if (const double d = std::abs(p.distance(top->centre(s)) - r); d < best) best = d, where = s;
+        }
+        return best <= 1e-4 * r ? fmt::format("ball {:.3f}", where) : fmt::format("? {:.1e}", best / r);
+      };
+      for (const double at : {0.5, 0.9, 1.02, 1.1, 1.2, 1.3, 1.4, sw - 0.02, sw + 0.02, 1.6, 1.7, 1.8, 1.9, 1.98}) {
+        std::string line = fmt::format("  w {:.3f}{}:", at, at < sw ? " edge" : " face");
+        for (const auto& [t0, t1] : top->kept(at)) line += fmt::format(" [{:.3f} {} .. {:.3f} {}]", t0, on(at, t0), t1, on(at, t1));
+        std::printf("%s\n", line.c_str());
+      }
+    }
+  }
+}
+
 // The first 8 gap feet of the family's seed: each piece built within the plate's side (gap_foot_piece), valid, and
 // agreeing with the rolling ball about it below the box's bottom (outside the boxes: it is joined to them); and the
 // wedge between the side, the wall and the other wall's plane over the box's bottom, which the piece leaves to the

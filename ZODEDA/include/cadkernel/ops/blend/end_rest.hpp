@@ -76,7 +76,9 @@ struct EndRest {
 // circle about the end edge's foot on that face), up to the turn's start.
 struct TopRest {
   // The ball, resting on the end edge all over the turn: its rest from before the turn's start (second, at turn
-  // -infinity). Not for the pieces built about a ball resting over part of the turn.
+  // -infinity). Not for the pieces built about a ball resting over part of the turn. Where the end edge stands so
+  // near the second face that the ball goes onto the face beyond part way over the turn (gap_top), the ball over that
+  // face instead, resting on the end edge from the turn's start up to its rest's turn (not second).
   OverEdge ball;
   // Where the end edge meets the first face's plane, and its unit direction from there into the air.
   math::Vec3 foot;
