@@ -7819,6 +7819,138 @@ void expect_gap_top_fills_rolled(std::uint64_t seed, int wanted) {
 TEST(EverydaySurvey, GapTopFillsAgreeWithTheRollingBallA) { expect_gap_top_fills_rolled(0x5EED0047 + 13, 3); }
 TEST(EverydaySurvey, GapTopFillsAgreeWithTheRollingBallB) { expect_gap_top_fills_rolled(0x5EED1234 + 13, 3); }
 
+// The first 12 gap walls of the family's seed, at the top: where the prism along the top ends inside the balls
+// taking it (the side round, the balls over the turn, and the plain ball over the wall with its round down the side,
+// which touch nothing past the wall's end), top_piece_parts' two prisms are valid and hold every point the ball leaves
+// filled (TopRest::filled) between the planes where the straight tools take over, the layer on the face beyond over
+// the top with them. With the switch early in the turn (3 walls) the prism runs on out of those balls; with the
+// switch by the turn's end (1) the layer's section closes on itself.
+TEST(EverydaySurvey, GapTopPrismsHoldTheFill) {
+  Rng rng(0x5EED0047 + 13);
+  int walls = 0, built = 0, ahead = 0, closed = 0;
+  for (int i = 0; i < 400 && walls < 12; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      const auto top = gap_top_rest(st, r, w);
+      ASSERT_TRUE(top.has_value());
+      ++walls;
+      SCOPED_TRACE(fmt::format("draw {}", i));
+      const double reach = 1.5 * r;
+      const auto parts = blend::top_piece_parts(*top, reach, reach);
+      if (!parts) {
+        const std::string why = parts.error().message();
+        ahead += why.find("runs on out of the side round") != std::string::npos;
+        closed += why.find("touches itself") != std::string::npos;
+        continue;
+      }
+      ++built;
+      EXPECT_EQ(invalid(parts->top), std::nullopt);
+      EXPECT_EQ(invalid(parts->side), std::nullopt);
+      const auto top_in = cadkernel::query::SolidIndex::new_(parts->top), side_in = cadkernel::query::SolidIndex::new_(parts->side);
+      Rng points(static_cast<std::uint64_t>(i));
+      int fill = 0, out = 0;
+      for (int m = 0; m < 3000; ++m) {
+        const Vec3 q = top->foot + Vec3{random_uniform(points, -2 * r, 2 * r), random_uniform(points, -2 * r, 2 * r),
+                                        random_uniform(points, -1.5 * r, 1.5 * r)};
+        if ((q - top->foot).dot(top->e2) < -reach || (q - top->foot).dot(top->dir) < -reach || !top->filled(q)) continue;
+        ++fill;
+        out += top_in.classify(q) == Loc::Out && side_in.classify(q) == Loc::Out;
+      }
+      EXPECT_GE(fill, 20);
+      EXPECT_EQ(out, 0);
+    }
+  }
+  EXPECT_EQ(walls, 12);
+  EXPECT_EQ(built, 8);
+  EXPECT_EQ(ahead, 3);
+  EXPECT_EQ(closed, 1);
+}
+
+// The family's first seed's first draw with a gap wall whose band over the turn is made (draw 24; the earlier gap
+// wall's seam is lost).
+const StandAt GAP_TOP_BAND_MADE{{66.802072817110954, 77.991578266099054, 10.097779963274185, 14.794294914386095,
+                                 16.108648039860597, 3.676795776452404, 17.513752417550492, 0.81989267858731218,
+                                 {66.423001366002666, 31.238467416882973}},
+                                2.3427118723811127};
+
+// That wall's band (top_band_faces, its pipe fitted either side of the switch and joined): the points of its mesh lie
+// on the balls' pipe (a radius from the nearest centre, round the end edge or over the turn) and in no clear ball; a
+// fiftieth of a radius either way off it (towards that centre, and away) the rolling ball clears the first and leaves
+// the second filled (but by a crease, where the second lies in the clear balls beyond).
+TEST(EverydaySurvey, GapTopBandsBoundTheRollingBallsFill) {
+  const auto& [st, r] = GAP_TOP_BAND_MADE;
+  const auto walls = resting_walls(st, r);
+  ASSERT_EQ(walls.size(), 1u);
+  ASSERT_TRUE(gap_rest(st, r, walls[0]).has_value());
+  const auto top = gap_top_rest(st, r, walls[0]);
+  ASSERT_TRUE(top.has_value());
+  const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+  ASSERT_EQ(band.stage, blend::TopBandFaces::Stage::valid) << band.why;
+  const RollingBall rolling(st, r);
+  const auto mesh = cadkernel::tess::tessellate(*band.sheet, {1e-3 * r, 0.2});
+  int agree = 0, differ = 0;
+  const std::size_t stride = std::max<std::size_t>(1, mesh.positions.size() / 80);
+  for (std::size_t k = 0; k < mesh.positions.size(); k += stride) {
+    const Vec3 q = mesh.positions[k];
+    double least = INFINITY;
+    Vec3 c;
+    for (int j = 0; j <= 4000; ++j)
+      if (const Vec3 at = top->centre(j / 2000.0); at.distance(q) < least) least = at.distance(q), c = at;
+    EXPECT_NEAR(least, r, 1e-4 * r) << q.x << " " << q.y << " " << q.z;
+    EXPECT_GT(top->clearance(q), r * (1 - 1e-5)) << q.x << " " << q.y << " " << q.z;
+    const Vec3 in = (c - q).unit() * (0.02 * r);
+    for (const auto& [p, filled] : {std::pair{q + in, false}, std::pair{q - in, true}}) {
+      if (std::min(std::abs(st.plate_sdf(p)), std::abs(st.tool_sdf(p))) < 1e-3 * r) continue;
+      // By a crease the point out of the band may lie in the clear balls beyond it.
+      if (filled && top->clearance(p) < r * 1.01) continue;
+      if (const auto got = rolling.inside(p)) ++(*got == filled ? agree : differ);
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GE(agree, 60);
+}
+
+// By hand: over the sweep's 1000 draws of each seed, the gap walls (gap_rest) and how far their tops get: described
+// (gap_top), the prisms made (top_piece_parts), the band made (top_band_faces) and the piece (top_piece), with the
+// sentences that stop them.
+TEST(EverydaySurvey, DISABLED_GapTopsTally) {
+  for (const std::uint64_t seed : {0x5EED0047ull + 13, 0x5EED1234ull + 13}) {
+    Rng rng(seed);
+    int walls = 0, described = 0, parts = 0, bands = 0, pieces = 0;
+    std::map<std::string, int> why;
+    for (int i = 0; i < 1000; ++i) {
+      const auto [st, r] = draw_side_stand(rng);
+      random_uniform(rng, 0, 1);
+      for (const RestingWall& w : resting_walls(st, r)) {
+        if (!gap_rest(st, r, w)) continue;
+        ++walls;
+        const auto top = gap_top_rest(st, r, w);
+        if (!top) continue;
+        ++described;
+        const double reach = 1.5 * r;
+        if (const auto made = blend::top_piece_parts(*top, reach, reach); made)
+          ++parts;
+        else
+          ++why["parts: " + cause_of(made.error().message())];
+        const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+        if (band.stage == blend::TopBandFaces::Stage::valid)
+          ++bands;
+        else
+          ++why["band: " + cause_of(band.why)];
+        if (const auto piece = blend::top_piece(*top, reach, reach); piece)
+          ++pieces;
+        else
+          ++why["piece: " + cause_of(piece.error().message()).substr(0, 120)];
+      }
+    }
+    std::printf("seed %llx: %d gap walls, %d described, %d prisms, %d bands, %d pieces\n",
+                static_cast<unsigned long long>(seed), walls, described, parts, bands, pieces);
+    for (const auto& [k, n] : why) std::printf("%4d x %s\n", n, k.c_str());
+  }
+}
+
 // By hand: on the first 12 gap walls of the family's seed, what top_piece says of the gap top, and what ends each
 // kept stretch of the pipe's sections (TopRest::kept) round the upright edge, over the turn either side of the switch
 // ("edge" or "face") and past it: a contact, the balls before the turn, the side round or a ball of the turn.
@@ -7836,6 +7968,27 @@ TEST(EverydaySurvey, DISABLED_GapTopsPiecesAndOutlines) {
       const double reach = 1.5 * r;
       const auto piece = blend::top_piece(*top, reach, reach);
       std::printf("draw %d leaves %.4f: %s\n", i, top->ball.rest->turn, piece ? "built" : piece.error().message().c_str());
+      const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+      std::printf("  band stage %d: %s\n", static_cast<int>(band.stage), band.why.c_str());
+      // The fill outside both prisms: above the top and behind the wall's plane, or elsewhere.
+      if (const auto parts = blend::top_piece_parts(*top, reach, reach)) {
+        const auto top_in = cadkernel::query::SolidIndex::new_(parts->top), side_in = cadkernel::query::SolidIndex::new_(parts->side);
+        Rng points(static_cast<std::uint64_t>(i));
+        int fill = 0, out_b = 0, out_else = 0;
+        for (int m = 0; m < 20000; ++m) {
+          const Vec3 q = top->foot + Vec3{random_uniform(points, -2 * r, 2 * r), random_uniform(points, -2 * r, 2 * r),
+                                          random_uniform(points, -1.5 * r, 1.5 * r)};
+          if (!top->filled(q) || (q - top->foot).dot(top->e2) < -reach || (q - top->foot).dot(top->dir) < -reach) continue;
+          ++fill;
+          if (top_in.classify(q) != Loc::Out || side_in.classify(q) != Loc::Out) continue;
+          const bool b = q.z > st.T && (q - top->foot).dot(top->e1) < 0;
+          ++(b ? out_b : out_else);
+          if (out_b + out_else <= 3)
+            std::printf("    out at z-T %.3f, off the wall %.3f, off the face beyond %.3f, x-X %.3f (r %.3f)\n", q.z - st.T,
+                        (q - top->foot).dot(top->e1), (q - top->foot).dot(top->e2), q.x - st.X, r);
+        }
+        std::printf("  fill %d outside the prisms: %d above the top behind the wall, %d else\n", fill, out_b, out_else);
+      }
       // What ends each kept stretch of the pipe's sections.
       const double tol = 1e-6 * r, sw = 1.0 + top->ball.rest->turn / top->ball.turn();
       const auto on = [&](double at, double t) {

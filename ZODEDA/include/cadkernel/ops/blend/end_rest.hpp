@@ -252,6 +252,12 @@ Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const st
 // over the top. What the rolling ball leaves filled is the top's prism less the side round and the balls round the
 // end edge and over the turn, joined to the side's prism less those balls. None where the prism along the top does
 // not run into the side round within four radii past the end edge.
+// For a top whose ball goes onto the face beyond (gap_top) the side round stands behind the wall's plane: the side's
+// prism is the round's section between the second face and the face beyond, on along that face to the end edge and
+// back along the wall, joined to the layer the ball leaves on the face beyond over the top (that section behind the
+// wall's plane, a radius up); the prism along the top runs on to where its section lies inside the balls that take it
+// (the side round, the balls over the turn, and the plain ball over the wall with its round down the side, which
+// touch nothing there); and `round` is both rounds. None as there, or where the layer's section is not a loop.
 struct TopPieceParts {
   topo::Solid top;
   topo::Solid side;
