@@ -7824,7 +7824,8 @@ TEST(EverydaySurvey, GapTopFillsAgreeWithTheRollingBallB) { expect_gap_top_fills
 // which touch nothing past the wall's end), top_piece_parts' two prisms are valid and hold every point the ball leaves
 // filled (TopRest::filled) between the planes where the straight tools take over, the layer on the face beyond over
 // the top with them. With the switch early in the turn (3 walls) the prism runs on out of those balls; with the
-// switch by the turn's end (1) the layer's section closes on itself.
+// switch by the turn's end (draw 45, its side round passing the upright edge 7e-8 off) the round ends on that edge
+// and no sliver of a layer is left to close on itself.
 TEST(EverydaySurvey, GapTopPrismsHoldTheFill) {
   Rng rng(0x5EED0047 + 13);
   int walls = 0, built = 0, ahead = 0, closed = 0;
@@ -7863,9 +7864,9 @@ TEST(EverydaySurvey, GapTopPrismsHoldTheFill) {
     }
   }
   EXPECT_EQ(walls, 12);
-  EXPECT_EQ(built, 8);
+  EXPECT_EQ(built, 9);
   EXPECT_EQ(ahead, 3);
-  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(closed, 0);
 }
 
 // The family's first seed's first draw with a gap wall whose band over the turn is made (draw 24; the earlier gap
@@ -7888,6 +7889,11 @@ TEST(EverydaySurvey, GapTopBandsBoundTheRollingBallsFill) {
   ASSERT_TRUE(top.has_value());
   const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
   ASSERT_EQ(band.stage, blend::TopBandFaces::Stage::valid) << band.why;
+  // Each rim lies on a surface bounding the prisms, the one behind the wall's plane on the face beyond's.
+  const auto rims = blend::top_band_rims(*top, *band.sheet, cadkernel::tol::LINEAR);
+  ASSERT_TRUE(rims.has_value()) << rims.error().message();
+  EXPECT_EQ(std::count_if(rims->begin(), rims->end(), [](const auto& rim) { return rim.on == "the face beyond's plane"; }),
+            1);
   const RollingBall rolling(st, r);
   const auto mesh = cadkernel::tess::tessellate(*band.sheet, {1e-3 * r, 0.2});
   int agree = 0, differ = 0;
@@ -8377,3 +8383,4 @@ TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
 }  // namespace survey
 
 }  // namespace
+

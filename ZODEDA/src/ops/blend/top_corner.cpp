@@ -583,14 +583,17 @@ Result<std::vector<TopBandRim>> top_band_rims(const TopRest& top, const topo::So
   // The second face is the pivot edge's face other than the first, whose normal is along the end edge.
   const Vec3 second = std::abs(b.from.dot(top.dir)) < std::abs(b.to.dot(top.dir)) ? b.from : b.to;
   constexpr std::string_view SURFACES[]{"the first face's plane", "the wall's plane", "the second face's plane",
-                                        "the balls before the turn", "the side round"};
+                                        "the balls before the turn", "the side round", "the face beyond's plane"};
+  // A top whose ball goes onto the face beyond (gap_top) has rims on that face's plane too.
+  const std::size_t surfaces = b.rest && !b.rest->second ? std::size(SURFACES) : std::size(SURFACES) - 1;
   const auto gap = [&](std::size_t which, Vec3 p) {
     switch (which) {
       case 0: return (p - top.foot).dot(top.dir);
       case 1: return (p - top.foot).dot(top.e1);
       case 2: return (p - b.vertex).dot(second);
       case 3: return round_gap(top, p);
-      default: return side_gap(top, p);
+      case 4: return side_gap(top, p);
+      default: return (p - top.foot).dot(top.e2);
     }
   };
   std::vector<TopBandRim> out;
@@ -600,7 +603,7 @@ Result<std::vector<TopBandRim>> top_band_rims(const TopRest& top, const topo::So
     const topo::Edge& e = sheet.edge(i);
     std::optional<std::string_view> on;
     double nearest = INFINITY;
-    for (std::size_t j = 0; j < std::size(SURFACES); ++j) {
+    for (std::size_t j = 0; j < surfaces; ++j) {
       double worst = 0.0;
       for (int k = 0; k <= RIM_POINTS; ++k)
         worst = std::max(worst, std::abs(gap(j, e.curve.eval(e.t0 + (e.t1 - e.t0) * k / RIM_POINTS))));
@@ -691,13 +694,23 @@ Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double do
       const double m = a1 + 0.5 * s;
       return (centre + Vec2{std::cos(m), std::sin(m)} * r - apex).length();
     };
-    const double turned = mid(sweep) < mid(other) ? sweep : other;
+    double turned = mid(sweep) < mid(other) ? sweep : other;
+    // Where the switch comes by the turn's end the round passes the end edge within the fit: it ends there, and the
+    // sliver it leaves behind the wall's plane is no layer.
+    bool layer_left = gap;
+    if (gap && std::abs((edge - centre).length() - r) <= tol::LINEAR) {
+      const double at_edge = math::unwrap_angle(std::atan2(edge.y - centre.y, edge.x - centre.x) - a1, 0.5 * turned);
+      if (turned < 0.0 ? at_edge <= 0.0 && at_edge >= turned : at_edge >= 0.0 && at_edge <= turned) {
+        turned = at_edge;
+        layer_left = false;
+      }
+    }
     std::vector<profile::Seg2> segs{profile::Seg2::line(apex, contact), profile::Seg2::arc(centre, r, a1, turned)};
-    if (gap) segs.push_back(profile::Seg2::line(beyond, edge));
+    if (layer_left) segs.push_back(profile::Seg2::line(beyond, edge));
     segs.push_back(profile::Seg2::line(edge, apex));
     BASE_ASSIGN_OR_RETURN(const auto profile, profile::Profile::new_(f, std::move(segs), {}));
     BASE_ASSIGN_OR_RETURN(parts.side, sweep::extrude(profile, down));
-    if (gap) {
+    if (layer_left) {
       // Over the top the ball past the switch leaves a layer on the face beyond, behind the wall's plane: the section
       // there (x along the wall's normal) up a radius, from where the round crosses that plane.
       double from = 0.0;
