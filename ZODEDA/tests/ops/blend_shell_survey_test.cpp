@@ -8048,6 +8048,312 @@ TEST(EverydaySurvey, GapWallsTopsComeOffTheUprightEdgeOntoTheOtherWallOverTheTur
   }
 }
 
+// The ball over the plate's side edge against a gap wall: resting on the upright edge from the top, onto the box's
+// other wall part way over the turn (gap_top).
+std::optional<blend::TopRest> gap_top_rest(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+  if (!ball) return std::nullopt;
+  return blend::gap_top(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+}
+
+// The tool's share of what a ball touches (touched): its axes' letters, two for an edge, one for a face.
+std::string tool_touched(const std::string& t) {
+  const auto at = t.find("tool ");
+  return at == std::string::npos ? "" : t.substr(at + 5);
+}
+
+// The first 8 gap walls of the family's seed, at the top: the ball found by brute force (met_down_the_side) at each
+// of 200 angles over the turn, 20 places round the upright edge on the top and 20 heights down the side is the gap
+// top's (gap_top), to a ten-millionth of r; over the turn it touches the upright edge up to the switch and the other
+// wall past it, and the switch's sine is (the upright edge's stand past the side) / r + |n.y|, where the centre's
+// offset from the upright edge points square to the other wall.
+TEST(EverydaySurvey, GapTopsFollowTheBallOverTheTurn) {
+  Rng rng(0x5EED0047 + 13);
+  int walls = 0;
+  for (int i = 0; i < 400 && walls < 8; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      SCOPED_TRACE(fmt::format("draw {}", i));
+      const auto top = gap_top_rest(st, r, w);
+      ASSERT_TRUE(top.has_value());
+      ++walls;
+      const blend::OverEdge& b = top->ball;
+      ASSERT_TRUE(b.rest.has_value());
+      const double leaves = b.rest->turn;
+      EXPECT_NEAR(std::sin(leaves), (w.end.x - st.X) / r + std::abs(w.normal.y), 1e-12);
+      const auto check = [&](Vec3 want, double z, double x, const char* where, int k) {
+        const SideMeet met = met_down_the_side(st, r, w, z, x);
+        ASSERT_TRUE(met.centre.has_value()) << where << " " << k;
+        EXPECT_NEAR(met.centre->y, want.y, 1e-7 * r) << where << " " << k;
+        EXPECT_NEAR(std::min(st.plate_sdf(want), st.tool_sdf(want)), r, 1e-9 * r) << where << " " << k;
+      };
+      for (int k = 0; k < 200; ++k) {
+        const double a = 0.5 * PI * (k + 0.5) / 200;
+        const Vec3 c = b.centre(a);
+        EXPECT_NEAR(c.x, st.X + r * std::sin(a), 1e-12 * st.X);
+        EXPECT_NEAR(c.z, st.T + r * std::cos(a), 1e-12 * st.T);
+        check(c, c.z, c.x, "turn", k);
+        const std::string t = touched(st, c, r, 1e-6 * r);
+        if (std::abs(a - leaves) > 1e-3) {
+          EXPECT_EQ(tool_touched(t).size(), a < leaves ? 4u : 2u) << t << " at " << a;
+        }
+        EXPECT_EQ(t.substr(0, 11), "plate x+z+ ") << a;
+      }
+      for (int k = 0; k <= 20; ++k) {
+        const Vec3 c = top->round_centre(k / 20.0);
+        check(c, c.z, c.x, "round", k);
+        if (k > 0) {
+          EXPECT_EQ(tool_touched(touched(st, c, r, 1e-6 * r)).size(), 4u) << k;
+        }
+      }
+      for (int k = 1; k <= 20; ++k) {
+        const Vec3 c = top->centre(2.0) - Vec3{0, 0, r * k / 20.0};
+        check(c, c.z, c.x, "side", k);
+        EXPECT_EQ(tool_touched(touched(st, c, r, 1e-6 * r)).size(), 2u) << k;
+      }
+    }
+  }
+  EXPECT_EQ(walls, 8);
+}
+
+// The first 3 gap walls of each seed: what the ball leaves filled at the top, from the two quarters there alone
+// (gap_top's TopRest::filled), agrees with the rolling ball between the boxes at points off the pipe either way, round
+// the upright edge, over the turn both sides of the switch and down the side, filled and not.
+void expect_gap_top_fills_rolled(std::uint64_t seed, int wanted) {
+  int before = 0, after = 0;
+  const int checked = check_resting_walls(seed, wanted, [&](const Stand& st, double r, const RestingWall& w, int i) {
+    if (!gap_rest(st, r, w)) return false;
+    const auto top = gap_top_rest(st, r, w);
+    if (!top) return false;
+    const RollingBall rolling(st, r);
+    Rng points(static_cast<std::uint64_t>(i));
+    const double switch_at = 1.0 + top->ball.rest->turn / top->ball.turn();
+    int filled = 0, clear = 0;
+    for (int m = 0; m < 240; ++m) {
+      const double at = random_uniform(points, 0.0, 2.2);
+      const Vec3 c = top->centre(at),
+                 p = c + (top->envelope(at, random_uniform(points, 0.0, 1.0)) - c) * random_uniform(points, 0.7, 1.4);
+      if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r || std::abs(top->clearance(p) - r) < 1e-3 * r) continue;
+      const auto want = rolling.inside(p);
+      if (!want) continue;
+      EXPECT_EQ(top->filled(p), *want) << st.text() << " r " << r << " at " << p.x << " " << p.y << " " << p.z;
+      ++(*want ? filled : clear);
+      ++(at < switch_at ? before : after);
+    }
+    EXPECT_GE(filled, 3) << st.text() << " r " << r;
+    EXPECT_GE(clear, 10) << st.text() << " r " << r;
+    return true;
+  });
+  EXPECT_EQ(checked, wanted);
+  EXPECT_GE(before, 30);
+  EXPECT_GE(after, 30);
+}
+TEST(EverydaySurvey, GapTopFillsAgreeWithTheRollingBallA) { expect_gap_top_fills_rolled(0x5EED0047 + 13, 3); }
+TEST(EverydaySurvey, GapTopFillsAgreeWithTheRollingBallB) { expect_gap_top_fills_rolled(0x5EED1234 + 13, 3); }
+
+// The first 12 gap walls of the family's seed, at the top: where the prism along the top ends inside the balls
+// taking it (the side round, the balls over the turn, and the plain ball over the wall with its round down the side,
+// which touch nothing past the wall's end), top_piece_parts' two prisms are valid and hold every point the ball leaves
+// filled (TopRest::filled) between the planes where the straight tools take over, the layer on the face beyond over
+// the top with them. With the switch early in the turn (3 walls) the prism runs on out of those balls; with the
+// switch by the turn's end (draw 45, its side round passing the upright edge 7e-8 off) the round ends on that edge
+// and no sliver of a layer is left to close on itself.
+TEST(EverydaySurvey, GapTopPrismsHoldTheFill) {
+  Rng rng(0x5EED0047 + 13);
+  int walls = 0, built = 0, ahead = 0, closed = 0;
+  for (int i = 0; i < 400 && walls < 12; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      const auto top = gap_top_rest(st, r, w);
+      ASSERT_TRUE(top.has_value());
+      ++walls;
+      SCOPED_TRACE(fmt::format("draw {}", i));
+      const double reach = 1.5 * r;
+      const auto parts = blend::top_piece_parts(*top, reach, reach);
+      if (!parts) {
+        const std::string why = parts.error().message();
+        ahead += why.find("runs on out of the side round") != std::string::npos;
+        closed += why.find("touches itself") != std::string::npos;
+        continue;
+      }
+      ++built;
+      EXPECT_EQ(invalid(parts->top), std::nullopt);
+      EXPECT_EQ(invalid(parts->side), std::nullopt);
+      const auto top_in = cadkernel::query::SolidIndex::new_(parts->top), side_in = cadkernel::query::SolidIndex::new_(parts->side);
+      Rng points(static_cast<std::uint64_t>(i));
+      int fill = 0, out = 0;
+      for (int m = 0; m < 3000; ++m) {
+        const Vec3 q = top->foot + Vec3{random_uniform(points, -2 * r, 2 * r), random_uniform(points, -2 * r, 2 * r),
+                                        random_uniform(points, -1.5 * r, 1.5 * r)};
+        if ((q - top->foot).dot(top->e2) < -reach || (q - top->foot).dot(top->dir) < -reach || !top->filled(q)) continue;
+        ++fill;
+        out += top_in.classify(q) == Loc::Out && side_in.classify(q) == Loc::Out;
+      }
+      EXPECT_GE(fill, 20);
+      EXPECT_EQ(out, 0);
+    }
+  }
+  EXPECT_EQ(walls, 12);
+  EXPECT_EQ(built, 9);
+  EXPECT_EQ(ahead, 3);
+  EXPECT_EQ(closed, 0);
+}
+
+// The family's first seed's first draw with a gap wall whose band over the turn is made (draw 24; the earlier gap
+// wall's seam is lost).
+const StandAt GAP_TOP_BAND_MADE{{66.802072817110954, 77.991578266099054, 10.097779963274185, 14.794294914386095,
+                                 16.108648039860597, 3.676795776452404, 17.513752417550492, 0.81989267858731218,
+                                 {66.423001366002666, 31.238467416882973}},
+                                2.3427118723811127};
+
+// That wall's band (top_band_faces, its pipe fitted either side of the switch and joined): the points of its mesh lie
+// on the balls' pipe (a radius from the nearest centre, round the end edge or over the turn) and in no clear ball; a
+// fiftieth of a radius either way off it (towards that centre, and away) the rolling ball clears the first and leaves
+// the second filled (but by a crease, where the second lies in the clear balls beyond).
+TEST(EverydaySurvey, GapTopBandsBoundTheRollingBallsFill) {
+  const auto& [st, r] = GAP_TOP_BAND_MADE;
+  const auto walls = resting_walls(st, r);
+  ASSERT_EQ(walls.size(), 1u);
+  ASSERT_TRUE(gap_rest(st, r, walls[0]).has_value());
+  const auto top = gap_top_rest(st, r, walls[0]);
+  ASSERT_TRUE(top.has_value());
+  const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+  ASSERT_EQ(band.stage, blend::TopBandFaces::Stage::valid) << band.why;
+  // Each rim lies on a surface bounding the prisms, the one behind the wall's plane on the face beyond's.
+  const auto rims = blend::top_band_rims(*top, *band.sheet, cadkernel::tol::LINEAR);
+  ASSERT_TRUE(rims.has_value()) << rims.error().message();
+  EXPECT_EQ(std::count_if(rims->begin(), rims->end(), [](const auto& rim) { return rim.on == "the face beyond's plane"; }),
+            1);
+  const RollingBall rolling(st, r);
+  const auto mesh = cadkernel::tess::tessellate(*band.sheet, {1e-3 * r, 0.2});
+  int agree = 0, differ = 0;
+  const std::size_t stride = std::max<std::size_t>(1, mesh.positions.size() / 80);
+  for (std::size_t k = 0; k < mesh.positions.size(); k += stride) {
+    const Vec3 q = mesh.positions[k];
+    double least = INFINITY;
+    Vec3 c;
+    for (int j = 0; j <= 4000; ++j)
+      if (const Vec3 at = top->centre(j / 2000.0); at.distance(q) < least) least = at.distance(q), c = at;
+    EXPECT_NEAR(least, r, 1e-4 * r) << q.x << " " << q.y << " " << q.z;
+    EXPECT_GT(top->clearance(q), r * (1 - 1e-5)) << q.x << " " << q.y << " " << q.z;
+    const Vec3 in = (c - q).unit() * (0.02 * r);
+    for (const auto& [p, filled] : {std::pair{q + in, false}, std::pair{q - in, true}}) {
+      if (std::min(std::abs(st.plate_sdf(p)), std::abs(st.tool_sdf(p))) < 1e-3 * r) continue;
+      // By a crease the point out of the band may lie in the clear balls beyond it.
+      if (filled && top->clearance(p) < r * 1.01) continue;
+      if (const auto got = rolling.inside(p)) ++(*got == filled ? agree : differ);
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GE(agree, 60);
+}
+
+// By hand: over the sweep's 1000 draws of each seed, the gap walls (gap_rest) and how far their tops get: described
+// (gap_top), the prisms made (top_piece_parts), the band made (top_band_faces) and the piece (top_piece), with the
+// sentences that stop them.
+TEST(EverydaySurvey, DISABLED_GapTopsTally) {
+  for (const std::uint64_t seed : {0x5EED0047ull + 13, 0x5EED1234ull + 13}) {
+    Rng rng(seed);
+    int walls = 0, described = 0, parts = 0, bands = 0, pieces = 0;
+    std::map<std::string, int> why;
+    for (int i = 0; i < 1000; ++i) {
+      const auto [st, r] = draw_side_stand(rng);
+      random_uniform(rng, 0, 1);
+      for (const RestingWall& w : resting_walls(st, r)) {
+        if (!gap_rest(st, r, w)) continue;
+        ++walls;
+        const auto top = gap_top_rest(st, r, w);
+        if (!top) continue;
+        ++described;
+        const double reach = 1.5 * r;
+        if (const auto made = blend::top_piece_parts(*top, reach, reach); made)
+          ++parts;
+        else
+          ++why["parts: " + cause_of(made.error().message())];
+        const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+        if (band.stage == blend::TopBandFaces::Stage::valid)
+          ++bands;
+        else
+          ++why["band: " + cause_of(band.why)];
+        if (const auto piece = blend::top_piece(*top, reach, reach); piece)
+          ++pieces;
+        else
+          ++why["piece: " + cause_of(piece.error().message()).substr(0, 120)];
+      }
+    }
+    std::printf("seed %llx: %d gap walls, %d described, %d prisms, %d bands, %d pieces\n",
+                static_cast<unsigned long long>(seed), walls, described, parts, bands, pieces);
+    for (const auto& [k, n] : why) std::printf("%4d x %s\n", n, k.c_str());
+  }
+}
+
+// By hand: on the first 12 gap walls of the family's seed, what top_piece says of the gap top, and what ends each
+// kept stretch of the pipe's sections (TopRest::kept) round the upright edge, over the turn either side of the switch
+// ("edge" or "face") and past it: a contact, the balls before the turn, the side round or a ball of the turn.
+TEST(EverydaySurvey, DISABLED_GapTopsPiecesAndOutlines) {
+  Rng rng(0x5EED0047 + 13);
+  int walls = 0;
+  for (int i = 0; i < 400 && walls < 12; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (!gap_rest(st, r, w)) continue;
+      const auto top = gap_top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const double reach = 1.5 * r;
+      const auto piece = blend::top_piece(*top, reach, reach);
+      std::printf("draw %d leaves %.4f: %s\n", i, top->ball.rest->turn, piece ? "built" : piece.error().message().c_str());
+      const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+      std::printf("  band stage %d: %s\n", static_cast<int>(band.stage), band.why.c_str());
+      // The fill outside both prisms: above the top and behind the wall's plane, or elsewhere.
+      if (const auto parts = blend::top_piece_parts(*top, reach, reach)) {
+        const auto top_in = cadkernel::query::SolidIndex::new_(parts->top), side_in = cadkernel::query::SolidIndex::new_(parts->side);
+        Rng points(static_cast<std::uint64_t>(i));
+        int fill = 0, out_b = 0, out_else = 0;
+        for (int m = 0; m < 20000; ++m) {
+          const Vec3 q = top->foot + Vec3{random_uniform(points, -2 * r, 2 * r), random_uniform(points, -2 * r, 2 * r),
+                                          random_uniform(points, -1.5 * r, 1.5 * r)};
+          if (!top->filled(q) || (q - top->foot).dot(top->e2) < -reach || (q - top->foot).dot(top->dir) < -reach) continue;
+          ++fill;
+          if (top_in.classify(q) != Loc::Out || side_in.classify(q) != Loc::Out) continue;
+          const bool b = q.z > st.T && (q - top->foot).dot(top->e1) < 0;
+          ++(b ? out_b : out_else);
+          if (out_b + out_else <= 3)
+            std::printf("    out at z-T %.3f, off the wall %.3f, off the face beyond %.3f, x-X %.3f (r %.3f)\n", q.z - st.T,
+                        (q - top->foot).dot(top->e1), (q - top->foot).dot(top->e2), q.x - st.X, r);
+        }
+        std::printf("  fill %d outside the prisms: %d above the top behind the wall, %d else\n", fill, out_b, out_else);
+      }
+      // What ends each kept stretch of the pipe's sections.
+      const double tol = 1e-6 * r, sw = 1.0 + top->ball.rest->turn / top->ball.turn();
+      const auto on = [&](double at, double t) {
+        if (t < 1e-3) return std::string("contact");
+        if (t > 1 - 1e-3) return std::string("face contact");
+        const Vec3 p = top->envelope(at, t);
+        if (at > 1.0 && std::abs(blend::round_gap(*top, p)) <= tol) return std::string("before");
+        if (std::abs(blend::side_gap(*top, p)) <= tol) return std::string("side round");
+        double best = INFINITY, where = 0;
+        for (int k = 0; k <= 20000; ++k) {
+          const double s = 1.0 + k / 20000.0;
+          if (std::abs(s - at) < 0.02) continue;
+          if (const double d = std::abs(p.distance(top->centre(s)) - r); d < best) best = d, where = s;
+        }
+        return best <= 1e-4 * r ? fmt::format("ball {:.3f}", where) : fmt::format("? {:.1e}", best / r);
+      };
+      for (const double at : {0.5, 0.9, 1.02, 1.1, 1.2, 1.3, 1.4, sw - 0.02, sw + 0.02, 1.6, 1.7, 1.8, 1.9, 1.98}) {
+        std::string line = fmt::format("  w {:.3f}{}:", at, at < sw ? " edge" : " face");
+        for (const auto& [t0, t1] : top->kept(at)) line += fmt::format(" [{:.3f} {} .. {:.3f} {}]", t0, on(at, t0), t1, on(at, t1));
+        std::printf("%s\n", line.c_str());
+      }
+    }
+  }
+}
+
 // The first 8 gap feet of the family's seed: each piece built within the plate's side (gap_foot_piece), valid, and
 // agreeing with the rolling ball about it below the box's bottom (outside the boxes: it is joined to them); and the
 // wedge between the side, the wall and the other wall's plane over the box's bottom, which the piece leaves to the
@@ -8491,3 +8797,4 @@ TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
 }  // namespace survey
 
 }  // namespace
+

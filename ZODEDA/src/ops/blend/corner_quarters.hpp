@@ -28,7 +28,16 @@ struct Quarters {
 };
 
 Quarters quarters(const OverEdge& b, math::Vec3 foot, math::Vec3 dir);
-inline Quarters quarters(const TopRest& top) { return quarters(top.ball, top.foot, top.dir); }
+// A top whose ball rests from the turn's start and goes onto the face beyond (gap_top) has that face for its ball's
+// plane: the box's quarter is behind the wall (e1) and that face (e2).
+inline Quarters quarters(const TopRest& top) {
+  Quarters k = quarters(top.ball, top.foot, top.dir);
+  if (top.ball.rest && !top.ball.rest->second) {
+    k.u = top.e1;
+    k.v = top.e2;
+  }
+  return k;
+}
 inline Quarters quarters(const TopPartRest& top) { return quarters(top.ball, top.foot, top.dir); }
 
 // How far p lies from the nearest centre of a ball clear of both quarters (TopRest::clearance).

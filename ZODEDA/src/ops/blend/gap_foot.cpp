@@ -9,6 +9,7 @@
 
 #include "base/try.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/math.hpp"
 #include "cadkernel/topo/validate.hpp"
 
 namespace cadkernel::ops::blend {
@@ -91,6 +92,64 @@ Result<topo::Solid> gap_foot_piece(const GapFoot& foot, std::span<const std::pai
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
   return piece;
+}
+
+std::optional<TopRest> gap_top(const OverEdge& ball, Vec3 at, Vec3 dir) {
+  if (ball.round || ball.rest || !(dir.length() > 0.0)) return std::nullopt;
+  const double r = ball.r, span = ball.turn(), slack = GAP_SQUARE * r;
+  const Vec3 n = ball.plane;
+  Vec3 e = dir.unit();
+  if (e.dot(ball.from) < 0.0) e = -e;
+  if (std::abs(ball.from.dot(ball.to)) > GAP_SQUARE || std::abs(e.dot(n)) > GAP_SQUARE ||
+      e.dot(ball.from) < 1.0 - GAP_SQUARE)
+    return std::nullopt;
+  // Across the end edge, away from the vertex, in the wall: the face beyond's outward normal.
+  Vec3 g = at - ball.vertex;
+  g = g - n * g.dot(n);
+  g = g - e * g.dot(e);
+  if (!(g.length() > tol::LINEAR)) return std::nullopt;
+  const Vec3 out = g.unit();
+  const Vec3 foot = at + e * (ball.vertex - at).dot(ball.from);
+  // Resting on the end edge all over the turn, the centre passes behind the wall's plane once.
+  OverEdge resting = ball;
+  resting.rest = OverEdge::Rest{at, e, -INFINITY, true};
+  const auto front = [&](double a) { return (resting.centre(a) - foot).dot(n); };
+  if (!(front(0.0) > 0.0) || !(front(span) < 0.0)) return std::nullopt;
+  int changes = 0;
+  for (int i = 0; i < GAP_SAMPLES; ++i)
+    changes += (front(span * i / GAP_SAMPLES) > 0.0) != (front(span * (i + 1) / GAP_SAMPLES) > 0.0);
+  if (changes != 1) return std::nullopt;
+  double lo = 0.0, hi = span;
+  for (int i = 0; i < 200 && hi - lo > 1e-16 * span; ++i) {
+    const double m = 0.5 * (lo + hi);
+    (front(m) > 0.0 ? lo : hi) = m;
+  }
+  const double leaves = 0.5 * (lo + hi);
+  // The ball over the face beyond, from its vertex on the pivot edge's line.
+  const double rise = ball.along.dot(out);
+  if (!(rise > GAP_SQUARE)) return std::nullopt;
+  auto over = OverEdge::new_(ball.vertex + ball.along * ((at - ball.vertex).dot(out) / rise), out, ball.from, ball.to, r);
+  if (!over || over->along.dot(ball.along) < 1.0 - GAP_SQUARE || over->folds()) return std::nullopt;
+  over->rest = OverEdge::Rest{at, e, leaves, false};
+  // Resting, a radius from the end edge in front of both planes; past, a radius off the face beyond behind the wall's
+  // plane; the edge contact past the wall all over.
+  for (int i = 0; i <= GAP_SAMPLES; ++i) {
+    const double a = span * i / GAP_SAMPLES;
+    Vec3 v = over->centre(a) - foot;
+    v = v - e * v.dot(e);
+    const bool held = over->resting(a) ? std::abs(v.length() - r) <= 1e-9 * r && v.dot(n) >= -slack && v.dot(out) >= -slack
+                                       : std::abs(v.dot(out) - r) <= 1e-9 * r && v.dot(n) <= slack;
+    if (!held || !((over->edge_contact(a) - ball.vertex).dot(ball.along) >= 0.0) ||
+        !(std::abs(over->centre(a).distance(over->edge_contact(a)) - r) <= 1e-9 * r))
+      return std::nullopt;
+  }
+  TopRest top{.ball = std::move(*over), .foot = foot, .dir = e, .e1 = n, .e2 = out, .sweep = 0.0};
+  // Round the end edge from the wall's normal to the turn's start, turning towards the face beyond.
+  const Vec3 c0 = top.ball.centre(0.0) - foot - e * r;
+  if (std::abs((top.ball.centre(0.0) - foot).dot(e) - r) > 1e-9 * r) return std::nullopt;
+  top.sweep = std::atan2(c0.dot(out), c0.dot(n));
+  if (!(top.sweep > 0.0) || top.sweep > 0.5 * math::PI + GAP_SQUARE) return std::nullopt;
+  return top;
 }
 
 }  // namespace cadkernel::ops::blend

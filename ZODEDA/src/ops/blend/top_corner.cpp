@@ -37,6 +37,8 @@ namespace {
 // Steps, in radii, of the search for the section of the top's prism that lies inside the side round.
 constexpr double AHEAD_STEP = 1.0 / 16.0;
 constexpr double AHEAD_MOST = 4.0;
+// Balls over the turn a gap top's prism end is looked for inside.
+constexpr int GAP_TAKEN = 400;
 // Samples of the turn its centres' bend is found at, and their step (a share of the turn).
 constexpr int BEND_SAMPLES = 1000;
 constexpr double BEND_STEP = 1e-4;
@@ -144,6 +146,53 @@ constexpr double START_WIDE = 3.0;
 
 geom::curve::Curve shared_curve(geom::nurbs::curve::NurbsCurve c) {
   return geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
+}
+
+// Two surfaces whose u runs along the turn, the first's last row of poles the second's first, as one: u up to `at`
+// over the first and on to 1 over the second, a knot of full multiplicity between. None where their degrees, their
+// knots across or their shared rows differ.
+std::optional<geom::nurbs::surface::NurbsSurface> joined_in_u(const geom::nurbs::surface::NurbsSurface& a,
+                                                               const geom::nurbs::surface::NurbsSurface& b, double at) {
+  const std::size_t p = a.degree_u();
+  if (b.degree_u() != p || a.degree_v() != b.degree_v() || a.knots_v() != b.knots_v() || a.ctrl().size() <= p ||
+      b.ctrl().size() <= p || a.ctrl().back().size() != b.ctrl().front().size())
+    return std::nullopt;
+  const auto& last = a.ctrl().back();
+  const auto& first = b.ctrl().front();
+  for (std::size_t j = 0; j < last.size(); ++j)
+    if (last[j].distance(first[j]) > tol::SECOND ||
+        std::abs(a.weights().back()[j] - b.weights().front()[j]) > tol::SECOND * a.weights().back()[j])
+      return std::nullopt;
+  const auto mapped = [](const std::vector<double>& k, double lo, double hi) {
+    std::vector<double> out;
+    for (const double t : k) out.push_back(lo + (hi - lo) * (t - k.front()) / (k.back() - k.front()));
+    return out;
+  };
+  const std::vector<double> ka = mapped(a.knots_u(), 0.0, at), kb = mapped(b.knots_u(), at, 1.0);
+  std::vector<double> knots(ka.begin(), ka.end() - 1);
+  knots.insert(knots.end(), kb.begin() + static_cast<std::ptrdiff_t>(p + 1), kb.end());
+  geom::nurbs::surface::Net ctrl = a.ctrl();
+  geom::nurbs::surface::WeightNet weights = a.weights();
+  ctrl.insert(ctrl.end(), b.ctrl().begin() + 1, b.ctrl().end());
+  weights.insert(weights.end(), b.weights().begin() + 1, b.weights().end());
+  auto out = geom::nurbs::surface::NurbsSurface::new_(p, a.degree_v(), std::move(knots), a.knots_v(), std::move(ctrl),
+                                                      std::move(weights));
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
+// The pipe over the turns [a0, a1] (as over_edge_part). Where the ball rests on the end edge from the turn's start
+// and goes onto the face beyond inside them (gap_top), its path's bend jumps there: fitted either side and joined.
+Result<geom::nurbs::surface::NurbsSurface> turn_part(const OverEdge& ball, double tol, double a0, double a1) {
+  if (ball.rest && !ball.rest->second && ball.rest->turn > a0 && ball.rest->turn < a1) {
+    const double s = ball.rest->turn;
+    BASE_ASSIGN_OR_RETURN(const auto before, over_edge_part(ball, tol, a0, s));
+    BASE_ASSIGN_OR_RETURN(const auto after, over_edge_part(ball, tol, s, a1));
+    if (auto joined = joined_in_u(before, after, (s - a0) / (a1 - a0))) return std::move(*joined);
+    return std::unexpected(Error::failed("the turn's envelope either side of where the ball goes onto the face beyond "
+                                         "does not join"));
+  }
+  return over_edge_part(ball, tol, a0, a1);
 }
 
 // The crease as two cubics through its points (crease(TopRest)) joined where the seam starts (`kink`), where the
@@ -374,7 +423,7 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag, b
       }
     }
   const double f = split ? split->turn - 1.0 : 0.0;
-  auto fitted = over_edge_part(top.ball, 0.5 * tol, f * T, T);
+  auto fitted = turn_part(top.ball, 0.5 * tol, f * T, T);
   if (!fitted) return stop(Stage::no_pipe, fitted.error().message());
   const auto pipe = std::make_shared<const NurbsSurface>(std::move(*fitted));
   // The part from the start lofted between the end edge's contact and the crease, which closes to the contact there.
@@ -395,7 +444,7 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag, b
   // Short of the reach, the sliver by the pivot edge's contact: the whole pipe up to where the seam comes onto it.
   std::shared_ptr<const NurbsSurface> sliver;
   if (!cr.past_reach) {
-    auto part = over_edge_part(top.ball, 0.5 * tol, 0.0, (onto_turn - 1.0) * T);
+    auto part = turn_part(top.ball, 0.5 * tol, 0.0, (onto_turn - 1.0) * T);
     if (!part) return stop(Stage::no_pipe, part.error().message());
     sliver = std::make_shared<const NurbsSurface>(std::move(*part));
   }
@@ -534,14 +583,17 @@ Result<std::vector<TopBandRim>> top_band_rims(const TopRest& top, const topo::So
   // The second face is the pivot edge's face other than the first, whose normal is along the end edge.
   const Vec3 second = std::abs(b.from.dot(top.dir)) < std::abs(b.to.dot(top.dir)) ? b.from : b.to;
   constexpr std::string_view SURFACES[]{"the first face's plane", "the wall's plane", "the second face's plane",
-                                        "the balls before the turn", "the side round"};
+                                        "the balls before the turn", "the side round", "the face beyond's plane"};
+  // A top whose ball goes onto the face beyond (gap_top) has rims on that face's plane too.
+  const std::size_t surfaces = b.rest && !b.rest->second ? std::size(SURFACES) : std::size(SURFACES) - 1;
   const auto gap = [&](std::size_t which, Vec3 p) {
     switch (which) {
       case 0: return (p - top.foot).dot(top.dir);
       case 1: return (p - top.foot).dot(top.e1);
       case 2: return (p - b.vertex).dot(second);
       case 3: return round_gap(top, p);
-      default: return side_gap(top, p);
+      case 4: return side_gap(top, p);
+      default: return (p - top.foot).dot(top.e2);
     }
   };
   std::vector<TopBandRim> out;
@@ -551,7 +603,7 @@ Result<std::vector<TopBandRim>> top_band_rims(const TopRest& top, const topo::So
     const topo::Edge& e = sheet.edge(i);
     std::optional<std::string_view> on;
     double nearest = INFINITY;
-    for (std::size_t j = 0; j < std::size(SURFACES); ++j) {
+    for (std::size_t j = 0; j < surfaces; ++j) {
       double worst = 0.0;
       for (int k = 0; k <= RIM_POINTS; ++k)
         worst = std::max(worst, std::abs(gap(j, e.curve.eval(e.t0 + (e.t1 - e.t0) * k / RIM_POINTS))));
@@ -582,6 +634,29 @@ Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double do
     const Vec3 d = p - end;
     return (d - up * d.dot(up)).length() < r - slack;
   };
+  // Where the ball goes onto the face beyond over the turn, the side round stands behind the wall's plane: the
+  // balls over the turn take the prism's end instead.
+  const bool gap = b.rest && !b.rest->second;
+  // The wall's foot on the side face: where the pivot edge's line meets the wall (the ball's vertex, but for a gap
+  // top's, on the face beyond's plane).
+  const Vec3 wall_foot = gap ? b.vertex + b.along * ((top.foot - b.vertex).dot(n) / b.along.dot(n)) : b.vertex;
+  // The plain ball over the wall, a radius off its plane past its end, touches nothing but the pivot edge all over the
+  // turn: clear, as is its round a radius off the wall's plane and the side face past the turn.
+  std::optional<OverEdge> plain;
+  if (gap) plain = OverEdge::new_(wall_foot, n, b.from, b.to, r);
+  if (gap && !plain) return std::unexpected(piece_error("the plain ball over the wall is not made"));
+  const Vec3 plain_end = gap ? plain->centre(plain->turn()) : end;
+  const auto taken = [&](Vec3 p, double slack) {
+    if (in_side_round(p, slack)) return true;
+    if (!gap) return false;
+    const Vec3 d = p - plain_end;
+    if ((d - up * d.dot(up)).length() < r - slack) return true;
+    for (int i = 0; i <= GAP_TAKEN; ++i) {
+      if (p.distance(top.centre(1.0 + static_cast<double>(i) / GAP_TAKEN)) < r - slack) return true;
+      if (p.distance(plain->centre(plain->turn() * i / GAP_TAKEN)) < r - slack) return true;
+    }
+    return false;
+  };
   // The prism along the top reaches on past the end edge to where its section lies inside the side round.
   std::optional<double> ahead;
   for (double v = 0.0; v <= AHEAD_MOST * r && !ahead; v += AHEAD_STEP * r) {
@@ -590,7 +665,7 @@ Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double do
       const double a = -0.5 * math::PI - 0.5 * math::PI * i / 8.0;
       const Vec3 o = top.foot + out * v;
       for (const Vec3 p : {o + n * (r + r * std::cos(a)) + up * (r + r * std::sin(a)), o, o + n * r, o + up * r})
-        inside = inside && in_side_round(p, 1e-6 * r);
+        inside = inside && taken(p, 1e-6 * r);
     }
     if (inside) ahead = v;
   }
@@ -608,22 +683,62 @@ Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double do
     // round's contact there, round it to the upright edge, and back along the wall.
     const Frame f = Frame::new_(top.foot - up * down, up, n);
     const auto at = [&](Vec3 p) { return to_section(f, p); };
-    const Vec2 apex = at(b.vertex), contact = at(end - b.to * r), edge = at(top.foot), centre = at(end);
+    const Vec2 apex = at(wall_foot), contact = at(end - b.to * r), edge = at(top.foot), centre = at(end);
+    // A gap top's round ends on the face beyond, which runs on to the end edge.
+    const Vec2 beyond = gap ? at(end - out * r) : edge;
     const double a1 = std::atan2(contact.y - centre.y, contact.x - centre.x);
-    const double a2 = std::atan2(edge.y - centre.y, edge.x - centre.x);
+    const double a2 = std::atan2(beyond.y - centre.y, beyond.x - centre.x);
     const double sweep = math::wrap_angle(a2 - a1);
     const double other = sweep > 0.0 ? sweep - math::TWO_PI : sweep + math::TWO_PI;
     const auto mid = [&](double s) {
       const double m = a1 + 0.5 * s;
       return (centre + Vec2{std::cos(m), std::sin(m)} * r - apex).length();
     };
-    std::vector<profile::Seg2> segs{profile::Seg2::line(apex, contact),
-                                    profile::Seg2::arc(centre, r, a1, mid(sweep) < mid(other) ? sweep : other),
-                                    profile::Seg2::line(edge, apex)};
+    double turned = mid(sweep) < mid(other) ? sweep : other;
+    // Where the switch comes by the turn's end the round passes the end edge within the fit: it ends there, and the
+    // sliver it leaves behind the wall's plane is no layer.
+    bool layer_left = gap;
+    if (gap && std::abs((edge - centre).length() - r) <= tol::LINEAR) {
+      const double at_edge = math::unwrap_angle(std::atan2(edge.y - centre.y, edge.x - centre.x) - a1, 0.5 * turned);
+      if (turned < 0.0 ? at_edge <= 0.0 && at_edge >= turned : at_edge >= 0.0 && at_edge <= turned) {
+        turned = at_edge;
+        layer_left = false;
+      }
+    }
+    std::vector<profile::Seg2> segs{profile::Seg2::line(apex, contact), profile::Seg2::arc(centre, r, a1, turned)};
+    if (layer_left) segs.push_back(profile::Seg2::line(beyond, edge));
+    segs.push_back(profile::Seg2::line(edge, apex));
     BASE_ASSIGN_OR_RETURN(const auto profile, profile::Profile::new_(f, std::move(segs), {}));
     BASE_ASSIGN_OR_RETURN(parts.side, sweep::extrude(profile, down));
+    if (layer_left) {
+      // Over the top the ball past the switch leaves a layer on the face beyond, behind the wall's plane: the section
+      // there (x along the wall's normal) up a radius, from where the round crosses that plane.
+      double from = 0.0;
+      if (contact.x > 0.0) {
+        double lo = 0.0, hi = 1.0;
+        for (int i = 0; i < 100; ++i) {
+          const double m = 0.5 * (lo + hi);
+          (centre.x + r * std::cos(a1 + turned * m) > 0.0 ? lo : hi) = m;
+        }
+        from = 0.5 * (lo + hi);
+      }
+      const double start = a1 + turned * from;
+      const Vec2 cross = centre + Vec2{std::cos(start), std::sin(start)} * r;
+      std::vector<profile::Seg2> layer{profile::Seg2::line(edge, contact.x > 0.0 ? cross : apex)};
+      if (!(contact.x > 0.0)) layer.push_back(profile::Seg2::line(apex, contact));
+      layer.push_back(profile::Seg2::arc(centre, r, start, turned * (1.0 - from)));
+      layer.push_back(profile::Seg2::line(beyond, edge));
+      const Frame level = Frame::new_(top.foot, up, n);
+      BASE_ASSIGN_OR_RETURN(const auto over, profile::Profile::new_(level, std::move(layer), {}));
+      BASE_ASSIGN_OR_RETURN(const auto above, sweep::extrude(over, r));
+      BASE_ASSIGN_OR_RETURN(parts.side, boolean::union_(parts.side, above));
+    }
   }
   BASE_ASSIGN_OR_RETURN(parts.round, primitives::make_cylinder(Frame::new_(end - up * r, up, n), r, 4.0 * r));
+  if (gap) {
+    BASE_ASSIGN_OR_RETURN(const auto round, primitives::make_cylinder(Frame::new_(plain_end - up * r, up, n), r, 4.0 * r));
+    BASE_ASSIGN_OR_RETURN(parts.round, boolean::union_(parts.round, round));
+  }
   return parts;
 }
 

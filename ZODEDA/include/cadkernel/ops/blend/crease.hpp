@@ -182,8 +182,9 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag = 
 // Where the band's faces (top_band_faces' sheet) are to be closed into the top's piece: what each of its edges used
 // by one face alone lies on, of the surfaces bounding the top's prisms less the side round (top_piece_parts): the
 // first face's plane, the wall's, the second face's, the balls before the turn (round_gap: the straight fillet's round
-// and the ball round the end edge) and the side round (side_gap), checked within tol at 17 points along it. In edge
-// order, with the edge's index; the sentence names the first edge that lies on none of them.
+// and the ball round the end edge) and the side round (side_gap), and for a top whose ball goes onto the face beyond
+// (gap_top) that face's plane, checked within tol at 17 points along it. In edge order, with the edge's index; the
+// sentence names the first edge that lies on none of them.
 struct TopBandRim {
   std::size_t edge = 0;
   std::string_view on;

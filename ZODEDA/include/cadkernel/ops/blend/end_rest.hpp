@@ -77,7 +77,9 @@ struct EndRest {
 // circle about the end edge's foot on that face), up to the turn's start.
 struct TopRest {
   // The ball, resting on the end edge all over the turn: its rest from before the turn's start (second, at turn
-  // -infinity). Not for the pieces built about a ball resting over part of the turn.
+  // -infinity). Not for the pieces built about a ball resting over part of the turn. Where the end edge stands so
+  // near the second face that the ball goes onto the face beyond part way over the turn (gap_top), the ball over that
+  // face instead, resting on the end edge from the turn's start up to its rest's turn (not second).
   OverEdge ball;
   // Where the end edge meets the first face's plane, and its unit direction from there into the air.
   math::Vec3 foot;
@@ -251,6 +253,12 @@ Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const st
 // over the top. What the rolling ball leaves filled is the top's prism less the side round and the balls round the
 // end edge and over the turn, joined to the side's prism less those balls. None where the prism along the top does
 // not run into the side round within four radii past the end edge.
+// For a top whose ball goes onto the face beyond (gap_top) the side round stands behind the wall's plane: the side's
+// prism is the round's section between the second face and the face beyond, on along that face to the end edge and
+// back along the wall, joined to the layer the ball leaves on the face beyond over the top (that section behind the
+// wall's plane, a radius up); the prism along the top runs on to where its section lies inside the balls that take it
+// (the side round, the balls over the turn, and the plain ball over the wall with its round down the side, which
+// touch nothing there); and `round` is both rounds. None as there, or where the layer's section is not a loop.
 struct TopPieceParts {
   topo::Solid top;
   topo::Solid side;

@@ -19,6 +19,7 @@
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -75,5 +76,24 @@ struct GapFoot {
 // or it is not a valid body.
 Result<topo::Solid> gap_foot_piece(const GapFoot& foot, std::span<const std::pair<math::Vec3, math::Vec3>> wall_ends,
                                    double tol, std::uint64_t tag = 0);
+
+// The top of such a wall, where the ball pivots over the top's edge (an OverEdge over the wall, the edge's faces
+// square to each other) and the wall ends in a straight edge square to the first face's plane standing so near the
+// second face's plane that the ball never touches the wall there: from the turn's start it rests on the end edge (as
+// TopRest's does), and part way over the turn, where its centre comes round the end edge to the face beyond's side
+// (square to the wall, through the end edge), it goes onto that face and holds it to the turn's end and down the
+// second face, its centres there on the line where the offsets a radius out of the second face and the face beyond
+// meet. At the switch the ball touches the pivot edge and the end edge where the face beyond starts: the centres'
+// path goes on tangentially from the cylinder a radius about the end edge onto the plane a radius off that face.
+// Before the turn the ball comes round the end edge as TopRest's does.
+// As a TopRest: its ball is the one over the face beyond (its vertex where the pivot edge's line meets that face's
+// plane), resting on the end edge from the turn's start up to ball.rest->turn (ball.rest->second false); e1 is the
+// wall's normal and e2 the face beyond's; the quarters near the corner are the plate's and the box's behind the wall
+// and the face beyond. None where the wall is round or already rests, the faces or the end edge are not as above, the
+// ball resting on the end edge over the whole turn does not pass once from in front of the wall's plane to behind it,
+// the pivot edge does not run into the air above the face beyond as above the wall, or the ball leaves the quarter
+// clear of the box (resting, a radius from the end edge in front of both planes; past, a radius off the face beyond
+// behind the wall's plane) or the pivot edge short of the wall.
+std::optional<TopRest> gap_top(const OverEdge& ball, math::Vec3 at, math::Vec3 dir);
 
 }  // namespace cadkernel::ops::blend
