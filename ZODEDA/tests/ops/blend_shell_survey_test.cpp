@@ -8794,6 +8794,46 @@ TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
   for (const auto& [k, n] : groups) std::printf("%d x %s\n", n, k.c_str());
 }
 
+// By hand, over the side-edge family's draws: each corner whose ball rolls over the side with the turn's first section
+// whole and the pivot's pipe crossing later sections, with where the pivot's crease starts (its turn, its share of the
+// section's arc from the pinch, how far it lies off the edge turned round, whether the crossed piece is built), and
+// how deep the other balls take that section's arc at shares of the tip's from a quarter to four times it (in r):
+// where the pipe only grazes the round by the pinch, deeper as the cube of the share, the crease is met where that
+// graze passes the kept stretches' slack, and its tip lies off the edge as the square of its share. Where the piece
+// is refused, the crease's points follow, with how deep the other balls take each one's section half way to it.
+TEST(EverydaySurvey, DISABLED_CrossedCreaseTipsTallied) {
+  using Stage = blend::RollOver::Stage;
+  for (const auto& [st, r] : side_draws())
+    for (const blend::RollOver& roll : side_rolls(st, r)) {
+      const auto first = roll.kept(Stage::turning, 0.0);
+      if (first.empty() || first.back().first > 0.0 || !roll.pivot_crossing(9)) continue;
+      const auto round = roll.pivot_round(1e-6);
+      if (!round) {
+        std::printf("r %.4f: no round\n", r);
+        continue;
+      }
+      const auto& tip = round->creases.front().points.front();
+      const Vec3 d = tip.at - roll.vertex;
+      const auto piece = roll.crossed_piece(0.25 * r, 1e-6);
+      const bool built = piece.has_value();
+      std::printf("r %.4f: tip at turn %.6f, share %.3e, %.3e off the edge, piece %s; taken at shares x", r, tip.sa, tip.ta,
+                  (d - roll.up * d.dot(roll.up)).length(), built ? "built" : piece.error().message().c_str());
+      for (const double k : {0.25, 0.5, 1.0, 2.0, 4.0})
+        std::printf(" %g: %.2e", k, 1.0 - roll.clearance(roll.arc(Stage::turning, tip.sa, k * tip.ta)) / r);
+      std::printf("\n");
+      if (built) continue;
+      // Where the piece is refused, the crease's points: how far each lies off the edge and how deep the other balls
+      // take its section half way from the pinch to it.
+      std::printf("  sinks to %.6f of the turn's %.6f\n", roll.sinks(), roll.turn());
+      for (const auto& c : round->creases.front().points) {
+        const Vec3 e = c.at - roll.vertex;
+        std::printf("    turn %.6f share %.4e, %.3e off the edge, %.3e below the pinch, taken half way %.2e\n", c.sa, c.ta,
+                    (e - roll.up * e.dot(roll.up)).length(), r - e.dot(roll.up),
+                    1.0 - roll.clearance(roll.arc(Stage::turning, c.sa, 0.5 * c.ta)) / r);
+      }
+    }
+}
+
 }  // namespace survey
 
 }  // namespace
