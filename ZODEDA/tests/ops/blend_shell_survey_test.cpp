@@ -3502,17 +3502,41 @@ TEST(EverydaySurvey, TopsBandSewnWithTheContactsSliverGivenUpJoinsTheBody) { exp
 TEST(EverydaySurvey, TopsBandSewnWithTheContactInTheFirstFaceJoinsTheBodyA) { expect_top_split_joined(TOPS_SEWN_AGAIN[1]); }
 TEST(EverydaySurvey, TopsBandSewnWithTheContactInTheFirstFaceJoinsTheBodyB) { expect_top_split_joined(TOPS_SEWN_AGAIN[2]); }
 
+// Draws with a wall resting all over the top's turn, its crease ending short of the reach, whose pipe over the turn
+// passes through the seam's end on the turn's end section a second time, by the pivot edge's contact just past the
+// turn's start: the face of the whole pipe's section there crossed itself where its outline was laid on that sheet.
+// Fitted across only up to halfway between the seam's end and that contact, the face is made: draws 498, 699 and 907
+// of the default seed and 756 of 0x5EED1234. Joined, against the rolling ball.
+const std::pair<Stand, double> TOPS_PIPE_TRIMMED[] = {
+    {{61.504917337608617, 63.71089078538489, 17.020491565938531, 19.436050611041587, 15.263871569822626,
+      6.3208795313691537, 31.462053092318904, 0.74947028866563548, {66.05842599570326, 36.913702153189377}},
+     3.6861899109402363},
+    {{35.312577674465572, 42.9185524469085, 21.197067405434957, 15.941292694856255, 23.698267825651946,
+      4.8494317841063168, 41.13878107787599, 0.66978703363479242, {35.833872031992094, 22.255631355709173}},
+     2.0844634330540233},
+    {{50.881329312672349, 42.306605901235613, 15.608378256894547, 16.464751291148502, 21.460622239065945,
+      7.4805241430741942, 38.639139912707847, 0.69380099835551801, {52.195766555220558, 24.22993646666507}},
+     2.4286434967366883},
+    {{63.925893110076061, 47.845581230558729, 23.318299385038273, 23.620645363428402, 24.468086777550088,
+      11.405005577615791, 45.096942073577473, 0.60373418159678838, {69.318765323418873, 24.964429010030422}},
+     3.6141431987518731}};
+TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyA) { expect_top_split_joined(TOPS_PIPE_TRIMMED[0]); }
+TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyB) { expect_top_split_joined(TOPS_PIPE_TRIMMED[1]); }
+TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyC) { expect_top_split_joined(TOPS_PIPE_TRIMMED[2]); }
+TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyD) { expect_top_split_joined(TOPS_PIPE_TRIMMED[3]); }
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
 // its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and
-// on 89 of the 90 of 0x5EED1234. The piece is built on 85 and 84 of them (53 and 63 before the band's faces were made
+// on 89 of the 90 of 0x5EED1234. The piece is built on 88 and 86 of them (53 and 63 before the band's faces were made
 // where the crease ends short of its reach, 73 and 72 before the crease was fitted in two parts where the seam
 // starts, 79 and 76 before the band was sewn again with its own sense along the rims settling what the depths and
-// the fill beside them leave open). Where the faces are not made: the pipe's face crosses itself on 3 and 2, the seam
-// round the upright edge does not end where the outline needs it on 4 and 1; where the band is not sewn, its rims do
-// not close a face of the prisms on draw 853 of 0x5EED1234.
+// the fill beside them leave open, 85 and 84 before the pipe over the turn short of the reach was fitted again across
+// only up to halfway between the seam's end and the pivot edge's contact where its face crossed itself). Where the
+// faces are not made: the seam round the upright edge does not end where the outline needs it on 4 and 1; where the
+// band is not sewn, its rims do not close a face of the prisms on draw 853 of 0x5EED1234.
 // Besides, every wall whose top rests over the turn's last part alone (TopPartRest), tallied as "part:" by its piece's
 // verdict (part_top_piece, the same reach), printed the same way. Of the first thousand draws there are 235 such walls
 // of the default seed and 232 of 0x5EED1234; on 6 and 9 the prisms are not made (the fillet along the top runs on out

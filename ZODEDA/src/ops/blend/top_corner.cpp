@@ -280,7 +280,11 @@ void band_face(topo::builder::Builder& b, const std::shared_ptr<const geom::nurb
 
 }  // namespace
 
-TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag, bool at_sample) {
+namespace {
+
+// As top_band_faces says; with `trimmed`, short of the reach, the pipe over the turn fitted only across from the end
+// edge's contact to halfway between the seam's end on the turn's end section and the pivot edge's contact.
+TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool at_sample, bool trimmed) {
   using geom::nurbs::surface::NurbsSurface;
   using topo::builder::Piece;
   using Stage = TopBandFaces::Stage;
@@ -423,7 +427,11 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag, b
       }
     }
   const double f = split ? split->turn - 1.0 : 0.0;
-  auto fitted = turn_part(top.ball, 0.5 * tol, f * T, T);
+  auto fitted = trimmed && !cr.past_reach
+                    ? over_edge_strip(
+                          top.ball, 0.5 * tol, f * T, T, [&](double) { return std::pair{0.0, 0.5 * (1.0 + end_across)}; },
+                          [](const NurbsSurface&, double) { return 0.0; })
+                    : turn_part(top.ball, 0.5 * tol, f * T, T);
   if (!fitted) return stop(Stage::no_pipe, fitted.error().message());
   const auto pipe = std::make_shared<const NurbsSurface>(std::move(*fitted));
   // The part from the start lofted between the end edge's contact and the crease, which closes to the contact there.
@@ -574,6 +582,15 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag, b
     return stop(Stage::invalid, topo::validate::joined(problems));
   out.sheet = std::move(*made);
   out.stage = Stage::valid;
+  return out;
+}
+
+}  // namespace
+
+TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag, bool at_sample) {
+  auto out = band_faces(top, tol, tag, at_sample, false);
+  if (out.stage != TopBandFaces::Stage::invalid) return out;
+  if (auto again = band_faces(top, tol, tag, at_sample, true); again.stage == TopBandFaces::Stage::valid) return again;
   return out;
 }
 

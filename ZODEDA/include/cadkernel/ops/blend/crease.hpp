@@ -171,7 +171,10 @@ Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
 // down the crease; a fourth face, the sliver of the pipe from the turn's start to where the seam comes onto the
 // pivot edge's contact, lies between that contact and the seam; and the pipe round the end edge runs across the
 // turn's start section from the seam to that contact. Made into one open body and checked, its faces tagged tag;
-// else the stage it stopped at and why.
+// else the stage it stopped at and why. Where that body is not valid, short of the reach the pipe over the turn is
+// fitted again across only from the end edge's contact to halfway between the seam's end on the turn's end section
+// and the pivot edge's contact: just past the turn's start the sections by that contact run through the seam's end
+// again, a second sheet the face's outline may be laid on.
 struct TopBandFaces {
   enum class Stage : std::uint8_t { no_band, other_outline, no_pipe, no_crease, off_seam, invalid, valid };
   Stage stage = Stage::no_band;
