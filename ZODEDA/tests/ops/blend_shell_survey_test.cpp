@@ -8074,6 +8074,153 @@ TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
   for (const auto& [k, n] : groups) std::printf("%d x %s\n", n, k.c_str());
 }
 
+// By hand (some 40 s in a release build): the short wall corners of the survey's draws (both seeds) still refused as
+// unrested, sorted by what the ball does there, from the boxes. Down the side: what the ball rolling along the side (a
+// radius off it, halfway up the upright edge where the wall crosses the side) towards the crossing meets first, U's
+// upright edge or the end face beyond U (V: the ball touches the side and V, never U, as a gap foot's does at the
+// bottom). At the top, pivoting over the plate's top side edge L: resting on U all over the turn (TopRest, with its
+// piece built or its refusal), over the turn's last part (TopPartRest), or neither, with how far the ball a radius
+// from L and from U's line sinks into the box (where it sinks the ball touches V). At the foot: EndRest or GapFoot.
+// Then the chain's refusal: the edge named, and whether it is this corner's upright edge. Tallied by those kinds.
+TEST(EverydaySurvey, DISABLED_ShortWallsUnrestedSorted) {
+  std::map<std::string, int> groups;
+  const std::pair<const char*, std::span<const StandAt>> seeds[] = {{"first", SHORT_CORNER_DRAWS},
+                                                                    {"second", SHORT_CORNER_DRAWS_SECOND}};
+  for (const auto& [seed, draws] : seeds)
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+      const auto& [st, r] = draws[d];
+      const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+      ASSERT_TRUE(joined.has_value());
+      const auto body = blend::fillet(*joined, meeting_edges(*joined, st), r);
+      if (body) continue;
+      const std::string message = body.error().message();
+      const auto named = message.find("edge ");
+      const std::size_t refused = named == std::string::npos ? SIZE_MAX : std::stoul(message.substr(named + 5));
+      std::printf("%s seed, draw %zu, r %.6f: %s\n", seed, d, r, message.c_str());
+      for (const ShortCorner& k : short_corners(st, r)) {
+        const double out = k.n.y > 0 ? 1.0 : -1.0, mid = 0.5 * (std::max(st.z0, 0.0) + st.T);
+        // Down the side.
+        const auto at = [&](double q) { return Vec3{st.X + r, k.at.y + out * q, mid}; };
+        const auto meets = [&](double q) {
+          return std::min(st.plate_sdf(at(q)), st.tool_sdf(at(q))) < r * (1 - 1e-12);
+        };
+        constexpr int STEPS = 20000;
+        int j = STEPS;
+        while (j > 0 && !meets(k.side * j / STEPS)) --j;
+        double lo = k.side * j / STEPS, hi = k.side * (j + 1) / STEPS;
+        for (int i = 0; i < 80; ++i) (meets(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+        const std::string first = touched(st, at(hi), r, 1e-6 * r);
+        const Vec2 along = (k.U - k.at) * (1 / k.run);
+        const auto nearest_u = [&](Vec3 c) { return std::hypot(c.x - k.U.x, c.y - k.U.y) < r * (1 + 1e-6); };
+        const std::string side = j == STEPS                             ? "side ends first"
+                                 : first.find('&') == std::string::npos ? "meets " + first
+                                 : nearest_u(at(hi))                    ? "side meets U"
+                                 : std::abs((Vec2{at(hi).x, at(hi).y} - k.U).dot(along) - r) < 1e-6 * r
+                                     ? "side meets V"
+                                     : "side meets " + first;
+        // At the top.
+        const Vec3 vertex{st.X, k.at.y, st.T}, corner{k.U.x, k.U.y, st.T};
+        std::string top = "top: no ball";
+        if (auto ball = blend::OverEdge::new_(vertex, {k.n.x, k.n.y, 0}, {0, 0, 1}, {1, 0, 0}, r)) {
+          if (const auto all = blend::TopRest::new_(*ball, corner, {0, 0, 1})) {
+            const auto piece = blend::top_piece(*all, 1.5 * r, 1.5 * r);
+            top = piece ? "top rests all over, piece built" : "top rests all over, piece refused";
+            if (!piece) std::printf("    top's piece: %s\n", piece.error().message().c_str());
+          } else if (blend::TopPartRest::new_(*ball, corner, {0, 0, 1})) {
+            top = "top rests over the turn's last part";
+          } else {
+            ball->rest = blend::OverEdge::Rest{corner, {0, 0, 1}, -INFINITY, true};
+            double sinks = 0.0;
+            for (int i = 0; i <= 40; ++i) sinks = std::max(sinks, r - st.tool_sdf(ball->centre(ball->turn() * i / 40)));
+            top = "top neither";
+            std::printf("    the ball a radius from L and U's line sinks %.4f r into the box\n", sinks / r);
+            // The clear balls' contacts about the vertex, at points a radius and a half about it.
+            Rng rng(3);
+            for (const auto& [set, seen] : contacts_near(st, r, vertex, 1.5 * r, 40000, 2e-3 * r, rng))
+              std::printf("    %5d x %s, e.g. at %s r off the vertex\n", seen.first, set.c_str(),
+                          ((seen.second - vertex) * (1 / r)).debug().c_str());
+          }
+        }
+        // At the foot.
+        const RestingWall w{k.at.y, k.U, {k.n.x, k.n.y, 0}};
+        const std::string foot = foot_rest(st, r, w)  ? "foot EndRest"
+                                 : gap_rest(st, r, w) ? "foot gap"
+                                                      : "foot neither";
+        const auto upright = edges_where(*joined, [&](Vec3 v, Vec3 m) {
+          return std::abs(v.x - st.X) < 1e-7 && std::abs(m.x - st.X) < 1e-7 && std::abs(m.y - k.at.y) < 1e-7 &&
+                 m.z > st.z0 + 1e-7 && m.z < st.T - 1e-7;
+        });
+        const bool here = std::find(upright.begin(), upright.end(), refused) != upright.end();
+        const std::string kind = side + "; " + top + "; " + foot + (here ? "" : "; another edge refused");
+        std::printf("  corner U (%.4f, %.4f) %.4f past the side, run %.4f, reach %.4f, side %.4f: %s\n", k.U.x, k.U.y,
+                    k.U.x - st.X, k.run, r * k.cot, k.side, kind.c_str());
+        ++groups[kind];
+      }
+      std::fflush(stdout);
+    }
+  for (const auto& [kind, n] : groups) std::printf("%3d x %s\n", n, kind.c_str());
+}
+
+// At the top of a short wall corner the ball pivoting over the plate's top side edge L rests on U's upright line all
+// over the turn (TopRest) only where that ball, a radius from L and from U's line, stays clear of the box: in every
+// corner of the draws (both seeds) described so (16), its centres over the turn lie a radius from the box and no
+// nearer the plate. In the 26 described neither so nor as resting over the turn's last part, that ball sinks into the
+// box (past U it would cut the end face V): there the ball rolling along the side meets V before U, halfway up the
+// upright edge (a radius from V's plane and no nearer U's line), and at the foot the ball meets V first too (GapFoot).
+TEST(EverydaySurvey, ShortWallTopRestsOnUJustWhereThatBallClearsTheBox) {
+  int resting = 0, gaps = 0;
+  for (const auto draws :
+       {std::span<const StandAt>(SHORT_CORNER_DRAWS), std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)})
+    for (const auto& [st, r] : draws)
+      for (const ShortCorner& k : short_corners(st, r)) {
+        SCOPED_TRACE(st.text() + fmt::format(" r{} U ({}, {})", g(r), g(k.U.x), g(k.U.y)));
+        const Vec3 vertex{st.X, k.at.y, st.T}, corner{k.U.x, k.U.y, st.T};
+        auto ball = blend::OverEdge::new_(vertex, {k.n.x, k.n.y, 0}, {0, 0, 1}, {1, 0, 0}, r);
+        ASSERT_TRUE(ball.has_value());
+        const auto top = blend::TopRest::new_(*ball, corner, {0, 0, 1});
+        if (!top && blend::TopPartRest::new_(*ball, corner, {0, 0, 1})) continue;
+        ball->rest = blend::OverEdge::Rest{corner, {0, 0, 1}, -INFINITY, true};
+        double sinks = -INFINITY, off = 0.0;
+        for (int i = 0; i <= 200; ++i) {
+          const Vec3 c = ball->centre(ball->turn() * i / 200);
+          EXPECT_NEAR(std::hypot(c.x - k.U.x, c.y - k.U.y), r, 1e-9 * r);
+          EXPECT_GE(st.plate_sdf(c), r * (1 - 1e-9));
+          sinks = std::max(sinks, r - st.tool_sdf(c));
+          off = std::max(off, std::abs(st.tool_sdf(c) - r));
+        }
+        if (top) {
+          ++resting;
+          EXPECT_LT(off, 1e-9 * r);
+          continue;
+        }
+        ++gaps;
+        EXPECT_GT(sinks, 1e-5 * r);
+        // Rolled along the side halfway up towards the crossing: the first place it meets the boxes.
+        const double out = k.n.y > 0 ? 1.0 : -1.0, mid = 0.5 * (std::max(st.z0, 0.0) + st.T);
+        const auto at = [&](double q) { return Vec3{st.X + r, k.at.y + out * q, mid}; };
+        const auto meets = [&](double q) {
+          return std::min(st.plate_sdf(at(q)), st.tool_sdf(at(q))) < r * (1 - 1e-12);
+        };
+        constexpr int STEPS = 4000;
+        int j = STEPS;
+        while (j > 0 && !meets(k.side * j / STEPS)) --j;
+        ASSERT_GT(j, 0);
+        ASSERT_LT(j, STEPS);
+        double lo = k.side * j / STEPS, hi = k.side * (j + 1) / STEPS;
+        for (int i = 0; i < 80; ++i) (meets(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+        const Vec3 c = at(hi);
+        const Vec2 along = (k.U - k.at) * (1 / k.run);
+        EXPECT_NEAR((Vec2{c.x, c.y} - k.U).dot(along), r, 1e-9 * r) << "a radius from V's plane";
+        EXPECT_GT(std::hypot(c.x - k.U.x, c.y - k.U.y), r * (1 + 1e-9)) << "clear of U's line";
+        EXPECT_NEAR(st.tool_sdf(c), r, 1e-9 * r);
+        const RestingWall w{k.at.y, k.U, {k.n.x, k.n.y, 0}};
+        EXPECT_FALSE(foot_rest(st, r, w).has_value());
+        EXPECT_TRUE(gap_rest(st, r, w).has_value());
+      }
+  EXPECT_EQ(resting, 16);
+  EXPECT_EQ(gaps, 26);
+}
+
 }  // namespace survey
 
 }  // namespace
