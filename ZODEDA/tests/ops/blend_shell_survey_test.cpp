@@ -8074,13 +8074,14 @@ TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
   for (const auto& [k, n] : groups) std::printf("%d x %s\n", n, k.c_str());
 }
 
-// By hand (some 40 s in a release build): the short wall corners of the survey's draws (both seeds) still refused as
+// By hand (some 25 s in a release build): the short wall corners of the survey's draws (both seeds) still refused as
 // unrested, sorted by what the ball does there, from the boxes. Down the side: what the ball rolling along the side (a
 // radius off it, halfway up the upright edge where the wall crosses the side) towards the crossing meets first, U's
 // upright edge or the end face beyond U (V: the ball touches the side and V, never U, as a gap foot's does at the
 // bottom). At the top, pivoting over the plate's top side edge L: resting on U all over the turn (TopRest, with its
 // piece built or its refusal), over the turn's last part (TopPartRest), or neither, with how far the ball a radius
-// from L and from U's line sinks into the box (where it sinks the ball touches V). At the foot: EndRest or GapFoot.
+// from L and from U's line sinks into the box (where it sinks the ball touches V) and the sets of features the clear
+// balls about the vertex touch (contacts_near). At the foot: EndRest or GapFoot.
 // Then the chain's refusal: the edge named, and whether it is this corner's upright edge. Tallied by those kinds.
 TEST(EverydaySurvey, DISABLED_ShortWallsUnrestedSorted) {
   std::map<std::string, int> groups;
@@ -8167,6 +8168,9 @@ TEST(EverydaySurvey, DISABLED_ShortWallsUnrestedSorted) {
 // nearer the plate. In the 26 described neither so nor as resting over the turn's last part, that ball sinks into the
 // box (past U it would cut the end face V): there the ball rolling along the side meets V before U, halfway up the
 // upright edge (a radius from V's plane and no nearer U's line), and at the foot the ball meets V first too (GapFoot).
+// Their top's ball pivots over L resting on U and then touching V: the OverEdge over L against V's plane, resting on
+// V's near end (U) before its contact comes onto V, with the rest set so (resting_on takes the face to run from the
+// pivot edge to its end, where V starts past the gap beyond U).
 TEST(EverydaySurvey, ShortWallTopRestsOnUJustWhereThatBallClearsTheBox) {
   int resting = 0, gaps = 0;
   for (const auto draws :
@@ -8216,6 +8220,26 @@ TEST(EverydaySurvey, ShortWallTopRestsOnUJustWhereThatBallClearsTheBox) {
         const RestingWall w{k.at.y, k.U, {k.n.x, k.n.y, 0}};
         EXPECT_FALSE(foot_rest(st, r, w).has_value());
         EXPECT_TRUE(gap_rest(st, r, w).has_value());
+        // Over L the ball touches V's plane (pivoting where that plane meets L) once its contact there lies on V,
+        // past U away from the wall, and before that rests on U: its centres lie a radius from both boxes all over
+        // the turn, from the top round to the side.
+        const double on_l = k.U.y - (st.X - k.U.x) * along.x / along.y;
+        auto past = blend::OverEdge::new_({st.X, on_l, st.T}, {along.x, along.y, 0}, {0, 0, 1}, {1, 0, 0}, r);
+        ASSERT_TRUE(past.has_value());
+        const auto onto = [&](double a) {
+          const Vec3 p = past->plane_contact(a);
+          return -(Vec2{p.x, p.y} - k.U).dot(k.n);
+        };
+        double before = 0.0, after = past->turn();
+        ASSERT_LT(onto(before), 0.0);
+        ASSERT_GT(onto(after), 0.0);
+        for (int i = 0; i < 80; ++i) (onto(0.5 * (before + after)) < 0.0 ? before : after) = 0.5 * (before + after);
+        past->rest = blend::OverEdge::Rest{corner, {0, 0, 1}, after, false};
+        for (int i = 0; i <= 100; ++i) {
+          const Vec3 centre = past->centre(past->turn() * i / 100);
+          EXPECT_NEAR(st.plate_sdf(centre), r, 1e-12 * r);
+          EXPECT_NEAR(st.tool_sdf(centre), r, 1e-12 * r);
+        }
       }
   EXPECT_EQ(resting, 16);
   EXPECT_EQ(gaps, 26);
