@@ -8170,7 +8170,8 @@ TEST(EverydaySurvey, DISABLED_ShortWallsUnrestedSorted) {
 // upright edge (a radius from V's plane and no nearer U's line), and at the foot the ball meets V first too (GapFoot).
 // Their top's ball pivots over L resting on U and then touching V: the OverEdge over L against V's plane, resting on
 // V's near end (U) before its contact comes onto V, with the rest set so (resting_on takes the face to run from the
-// pivot edge to its end, where V starts past the gap beyond U).
+// pivot edge to its end, where V starts past the gap beyond U). That path is RestPivot's over its turns 1 to 2, the
+// pivot whose pieces DISABLED_ShortCornersFacesTallied finds without caps on just these 26 corners.
 TEST(EverydaySurvey, ShortWallTopRestsOnUJustWhereThatBallClearsTheBox) {
   int resting = 0, gaps = 0;
   for (const auto draws :
@@ -8239,6 +8240,28 @@ TEST(EverydaySurvey, ShortWallTopRestsOnUJustWhereThatBallClearsTheBox) {
           const Vec3 centre = past->centre(past->turn() * i / 100);
           EXPECT_NEAR(st.plate_sdf(centre), r, 1e-12 * r);
           EXPECT_NEAR(st.tool_sdf(centre), r, 1e-12 * r);
+        }
+        // The pivot over L of the ball resting on U's end and then on the end face (RestPivot, over its turns 1 to 2)
+        // is that path.
+        const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
+                                                  {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+        ASSERT_TRUE(pivot.has_value());
+        for (int i = 0; i <= 20; ++i) {
+          const Vec3 q = past->centre(past->turn() * i / 20);
+          const auto apart = [&](double t) { return pivot->centre(t).distance(q); };
+          // The nearest of its centres: on a grid, then by thirds about the grid's best.
+          double t = 1.0;
+          for (int cell = 0; cell <= 400; ++cell)
+            if (apart(1.0 + cell / 400.0) < apart(t)) t = 1.0 + cell / 400.0;
+          double from = std::max(1.0, t - 1.0 / 400), to = std::min(2.0, t + 1.0 / 400);
+          for (int step = 0; step < 100; ++step) {
+            const double m0 = from + (to - from) / 3, m1 = to - (to - from) / 3;
+            if (apart(m0) < apart(m1))
+              to = m1;
+            else
+              from = m0;
+          }
+          EXPECT_LT(apart(0.5 * (from + to)), 1e-9 * r) << "at turn " << past->turn() * i / 20;
         }
       }
   EXPECT_EQ(resting, 16);
