@@ -5540,8 +5540,40 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
         const Vec3 k = side.curve.eval(side.t1);
         if (!(k.distance(c) > 1.01 * r)) continue;
         const Vec3 p = (mid + k) / 2 - plane->f.z * (0.02 * r);
+        // Where k lies barely off the arc (U's point by the end section) p lies in the path's balls: not the cap's.
+        if (!(pivot->gap(p, 0.0, pivot->end()) > 0.0)) continue;
         if (const auto got = ball.inside(p)) ++(*got ? capped : open);
       }
+    }
+    // And over a grid across each cap's outline, as far into the piece.
+    for (std::size_t i = 0; i < made.caps.size(); ++i) {
+      const blend::PivotFace& cap = made.caps[i];
+      const auto* plane = cap.surface.as<cadkernel::geom::surface::Surface::Plane>();
+      const Vec3 c = pivot->centre(i == 0 ? 0.0 : pivot->end());
+      std::vector<std::pair<double, double>> ring;
+      for (const auto& side : cap.loop)
+        for (int j = 0; j < 16; ++j) {
+          const Vec3 q = side.curve.eval(side.t0 + (side.t1 - side.t0) * j / 16) - plane->f.o;
+          ring.emplace_back(q.dot(plane->f.x), q.dot(plane->f.y));
+        }
+      double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+      for (const auto& [x, y] : ring)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      for (int gi = 1; gi < 30; ++gi)
+        for (int j = 1; j < 30; ++j) {
+          const double x = x0 + (x1 - x0) * gi / 30, y = y0 + (y1 - y0) * j / 30;
+          bool in = false;
+          for (std::size_t k = 0, l = ring.size() - 1; k < ring.size(); l = k++)
+            if ((ring[k].second > y) != (ring[l].second > y) &&
+                x < ring[k].first +
+                        (ring[l].first - ring[k].first) * (y - ring[k].second) / (ring[l].second - ring[k].second))
+              in = !in;
+          // Off the arc, where the path's balls on either side of the cap reach in.
+          if (!in || (plane->f.o + plane->f.x * x + plane->f.y * y).distance(c) < 1.1 * r) continue;
+          const Vec3 q = plane->f.o + plane->f.x * x + plane->f.y * y - plane->f.z * (0.02 * r);
+          if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r) continue;
+          if (const auto got = ball.inside(q)) ++(*got ? capped : open);
+        }
     }
     if (made.stage >= blend::PivotFaces::Stage::capped) {
       EXPECT_GE(capped, 2);
@@ -5596,11 +5628,12 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
 }
 // Two of the second seed's draws whose faces are all made, agreeing with the rolling ball: in the second the face
 // round the close is cut along the section through a point of the crease by L, as the sheet comes back near it
-// across the dip. Their caps are not made: the box's outline on an end section turns round U. A third capped and
-// closed on the body, the points across its caps filled and the piece filled just where the rolling ball fills.
+// across the dip. Down the side their end cap's outline turns round U from the end face onto the wall, and the body's
+// face on the end face closes the piece between the rim there and U. A third capped and closed on the body; on all
+// three the points across the caps filled and the piece filled just where the rolling ball fills.
 TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "no caps");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "closed");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "closed");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 3, 4), "closed");
 }
 
@@ -5608,15 +5641,15 @@ TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
 // meet only along the curves they share (second seed's 11, first seed's 14, closed); and one whose faces reach U's
 // point, where the points by them on the box's faces are not told (second seed's 15).
 TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "closed");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "closed");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "closed");
 }
 
 // By hand (some 20 s in a release build), against the record. Every capped corner is closed on the body ("closed"),
-// the piece agreeing with the rolling ball. Where the box's outline on an end section turns round U the caps are not
-// made ("no caps"); routed round U onto the other face they were made valid on all those 26 corners, but on 3 (first
-// seed's 15, second seed's 4 and 23's second) a point across the end cap by U lay in a ball clear of the box. The 8
+// the piece agreeing with the rolling ball. On 26 corners the end cap's outline turns round U from the end face onto
+// the wall; every point across it on a grid is filled (a point halfway from the arc's middle to U's point, just off
+// the arc, lies in the path's own balls and is not the cap's: taken as such it once looked like a clear one). The 8
 // whose pipe does not cross itself over the top come onto U on the pivot, short of the fold: their crease and sheets
 // fit, and the pipe before the fold lies in its own earlier balls there too, but those are the pivot's own sections
 // rolling on the wall, not the sections over the top that own_crossing seeks: they need that crossing found on the
@@ -5625,52 +5658,52 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
   const char* const first[] = {
       "closed, closed",
-      "no crossing (onto U 0.13 of the pivot, the fold 0.44; hidden in itself; crease fitted, sheets fitted), no caps",
+      "no crossing (onto U 0.13 of the pivot, the fold 0.44; hidden in itself; crease fitted, sheets fitted), closed",
       "no crossing (onto U 0.27 of the pivot, the fold 0.82; hidden in itself; crease fitted, sheets fitted), closed",
       "closed",
-      "no caps",
       "closed",
       "closed",
-      "no caps",
+      "closed",
+      "closed",
       "closed",
       "no crossing (onto U 0.27 of the pivot, the fold 0.78; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
       "closed",
-      "no caps",
-      "no caps",
       "closed",
-      "no caps",
-      "no caps",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
       "no crossing (onto U 0.05 of the pivot, the fold 0.57; hidden in itself; crease fitted, sheets fitted)",
       "closed",
-      "no caps",
-      "no caps",
+      "closed",
+      "closed",
       "closed"};
   const char* const second[] = {
       "no crossing (onto U 0.18 of the pivot, the fold 0.63; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
-      "no caps",
       "closed",
-      "no caps",
+      "closed",
+      "closed",
+      "closed",
       "no crossing (onto U 0.01 of the pivot, the fold 0.71; hidden in itself; crease fitted, sheets fitted)",
       "closed",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
       "no crossing (onto U 0.01 of the pivot, the fold 0.56; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
+      "closed",
       "closed",
       "closed",
       "no crossing (onto U 0.05 of the pivot, the fold 0.86; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
-      "no caps",
-      "closed, no caps"};
+      "closed",
+      "closed",
+      "closed, closed"};
   const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
       {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
   for (const auto& [draws, want] : seeds) {
