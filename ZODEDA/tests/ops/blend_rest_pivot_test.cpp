@@ -632,7 +632,8 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     // Capped there: still a disc, one face more at each end, its whole rim now on the plate or the box (where the
     // ball rests on U the cap's side from it runs along the wall); each cap's corner on both, and its outward normal
     // leaving the path.
-    // Uncapped only where the box's outline on an end section turns round U.
+    // Uncapped only where the box's outline on an end section turns round U (and, down the side, a ball clear of
+    // the box and the side empties the region there).
     if (made.stage < PivotFaces::Stage::capped) {
       EXPECT_EQ(made.stage, PivotFaces::Stage::no_caps);
       EXPECT_NE(made.why.find("turns round U"), std::string::npos) << made.why;
@@ -653,12 +654,15 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
         ++rim;
       }
       ASSERT_EQ(made.caps.size(), 2u);
-      // The pipes' rim on the body and the caps' straight sides, two each.
+      // The pipes' rim on the body and the caps' straight sides, two each, three where the outline turns round U.
       int straight = 0;
-      for (const auto& cap : made.caps)
-        for (const auto& side : cap.loop) straight += side.curve.as<cadkernel::geom::curve::Curve::Line>() != nullptr;
-      EXPECT_EQ(rim, on_body + 4);
-      EXPECT_EQ(straight, 4);
+      for (const auto& cap : made.caps) {
+        int own = 0;
+        for (const auto& side : cap.loop) own += side.curve.as<cadkernel::geom::curve::Curve::Line>() != nullptr;
+        EXPECT_TRUE(own == 2 || own == 3) << own;
+        straight += own;
+      }
+      EXPECT_EQ(rim, on_body + straight);
       for (int k = 0; k < 2; ++k) {
         const double t = k == 0 ? 0.0 : pivot->end();
         const auto [a, b] = pivot->contacts(t);
@@ -682,7 +686,8 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
             pivot->centre(k == 0 ? 1e-3 : pivot->end()) - pivot->centre(k == 0 ? 0.0 : pivot->end() - 1e-3);
         EXPECT_GT(plane->f.z.dot(way) * (k == 0 ? -1.0 : 1.0), 0.0);
       }
-      // Closed on the top, the side and the wall: a valid closed body, a sphere's, three faces more. Drawn in its box,
+      // Closed on the top, the side and the wall (and the end face, where a cap's outline turns round U): a valid
+      // closed body, a sphere's, three faces more (four). Drawn in its box,
       // clear of the plate and the box, on the path's side of both caps' planes and a twentieth of a radius from the
       // piece's sides: inside it, in no ball of the path and in no ball clear of both by a sweep of centres on a grid a
       // twelfth of a radius fine over the ball about it; outside, in a ball of the path or, the sweep a grid step
@@ -690,7 +695,7 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
       ASSERT_EQ(made.stage, PivotFaces::Stage::closed) << made.why;
       const auto& closed = made.closed;
       EXPECT_TRUE(cadkernel::topo::validate::check(closed, false).empty());
-      EXPECT_EQ(closed.faces.size(), capped.faces.size() + 3);
+      EXPECT_EQ(closed.faces.size(), capped.faces.size() + (straight > 4 ? 4 : 3));
       EXPECT_EQ(euler(closed), 2);
       const auto index = cadkernel::query::SolidIndex::new_(closed);
       const auto box = closed.bbox();

@@ -5776,8 +5776,40 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
         const Vec3 k = side.curve.eval(side.t1);
         if (!(k.distance(c) > 1.01 * r)) continue;
         const Vec3 p = (mid + k) / 2 - plane->f.z * (0.02 * r);
+        // Where k lies barely off the arc (U's point by the end section) p lies in the path's balls: not the cap's.
+        if (!(pivot->gap(p, 0.0, pivot->end()) > 0.0)) continue;
         if (const auto got = ball.inside(p)) ++(*got ? capped : open);
       }
+    }
+    // And over a grid across each cap's outline, as far into the piece.
+    for (std::size_t i = 0; i < made.caps.size(); ++i) {
+      const blend::PivotFace& cap = made.caps[i];
+      const auto* plane = cap.surface.as<cadkernel::geom::surface::Surface::Plane>();
+      const Vec3 c = pivot->centre(i == 0 ? 0.0 : pivot->end());
+      std::vector<std::pair<double, double>> ring;
+      for (const auto& side : cap.loop)
+        for (int j = 0; j < 16; ++j) {
+          const Vec3 q = side.curve.eval(side.t0 + (side.t1 - side.t0) * j / 16) - plane->f.o;
+          ring.emplace_back(q.dot(plane->f.x), q.dot(plane->f.y));
+        }
+      double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+      for (const auto& [x, y] : ring)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      for (int gi = 1; gi < 30; ++gi)
+        for (int j = 1; j < 30; ++j) {
+          const double x = x0 + (x1 - x0) * gi / 30, y = y0 + (y1 - y0) * j / 30;
+          bool in = false;
+          for (std::size_t k = 0, l = ring.size() - 1; k < ring.size(); l = k++)
+            if ((ring[k].second > y) != (ring[l].second > y) &&
+                x < ring[k].first +
+                        (ring[l].first - ring[k].first) * (y - ring[k].second) / (ring[l].second - ring[k].second))
+              in = !in;
+          // Off the arc, where the path's balls on either side of the cap reach in.
+          if (!in || (plane->f.o + plane->f.x * x + plane->f.y * y).distance(c) < 1.1 * r) continue;
+          const Vec3 q = plane->f.o + plane->f.x * x + plane->f.y * y - plane->f.z * (0.02 * r);
+          if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r) continue;
+          if (const auto got = ball.inside(q)) ++(*got ? capped : open);
+        }
     }
     if (made.stage >= blend::PivotFaces::Stage::capped) {
       EXPECT_GE(capped, 2);
@@ -5832,11 +5864,12 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
 }
 // Two of the second seed's draws whose faces are all made, agreeing with the rolling ball: in the second the face
 // round the close is cut along the section through a point of the crease by L, as the sheet comes back near it
-// across the dip. Their caps are not made: the box's outline on an end section turns round U. A third capped and
-// closed on the body, the points across its caps filled and the piece filled just where the rolling ball fills.
+// across the dip. Down the side their end cap's outline turns round U from the end face onto the wall, and the body's
+// face on the end face closes the piece between the rim there and U. A third capped and closed on the body; on all
+// three the points across the caps filled and the piece filled just where the rolling ball fills.
 TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "no caps");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "closed");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "closed");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 3, 4), "closed");
 }
 
@@ -5844,15 +5877,15 @@ TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
 // meet only along the curves they share (second seed's 11, first seed's 14, closed); and one whose faces reach U's
 // point, where the points by them on the box's faces are not told (second seed's 15).
 TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "closed");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "closed");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "closed");
 }
 
 // By hand (some 20 s in a release build), against the record. Every capped corner is closed on the body ("closed"),
-// the piece agreeing with the rolling ball. Where the box's outline on an end section turns round U the caps are not
-// made ("no caps"); routed round U onto the other face they were made valid on all those 26 corners, but on 3 (first
-// seed's 15, second seed's 4 and 23's second) a point across the end cap by U lay in a ball clear of the box. The 8
+// the piece agreeing with the rolling ball. On 26 corners the end cap's outline turns round U from the end face onto
+// the wall; every point across it on a grid is filled (a point halfway from the arc's middle to U's point, just off
+// the arc, lies in the path's own balls and is not the cap's: taken as such it once looked like a clear one). The 8
 // whose pipe does not cross itself over the top come onto U on the pivot, short of the fold: their crease and sheets
 // fit, and the pipe before the fold lies in its own earlier balls there too, but those are the pivot's own sections
 // rolling on the wall, not the sections over the top that own_crossing seeks: they need that crossing found on the
@@ -5861,52 +5894,52 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
   const char* const first[] = {
       "closed, closed",
-      "no crossing (onto U 0.13 of the pivot, the fold 0.44; hidden in itself; crease fitted, sheets fitted), no caps",
+      "no crossing (onto U 0.13 of the pivot, the fold 0.44; hidden in itself; crease fitted, sheets fitted), closed",
       "no crossing (onto U 0.27 of the pivot, the fold 0.82; hidden in itself; crease fitted, sheets fitted), closed",
       "closed",
-      "no caps",
       "closed",
       "closed",
-      "no caps",
+      "closed",
+      "closed",
       "closed",
       "no crossing (onto U 0.27 of the pivot, the fold 0.78; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
       "closed",
-      "no caps",
-      "no caps",
       "closed",
-      "no caps",
-      "no caps",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
       "no crossing (onto U 0.05 of the pivot, the fold 0.57; hidden in itself; crease fitted, sheets fitted)",
       "closed",
-      "no caps",
-      "no caps",
+      "closed",
+      "closed",
       "closed"};
   const char* const second[] = {
       "no crossing (onto U 0.18 of the pivot, the fold 0.63; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
-      "no caps",
       "closed",
-      "no caps",
+      "closed",
+      "closed",
+      "closed",
       "no crossing (onto U 0.01 of the pivot, the fold 0.71; hidden in itself; crease fitted, sheets fitted)",
       "closed",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
-      "no caps",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
+      "closed",
       "no crossing (onto U 0.01 of the pivot, the fold 0.56; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
+      "closed",
       "closed",
       "closed",
       "no crossing (onto U 0.05 of the pivot, the fold 0.86; hidden in itself; crease fitted, sheets fitted)",
-      "no caps",
-      "no caps",
-      "closed, no caps"};
+      "closed",
+      "closed",
+      "closed, closed"};
   const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
       {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
   for (const auto& [draws, want] : seeds) {
@@ -8856,6 +8889,200 @@ TEST(EverydaySurvey, DISABLED_CrossedCreaseTipsTallied) {
                     1.0 - roll.clearance(roll.arc(Stage::turning, c.sa, 0.5 * c.ta)) / r);
       }
     }
+}
+
+// By hand (some 25 s in a release build): the short wall corners of the survey's draws (both seeds) still refused as
+// unrested, sorted by what the ball does there, from the boxes. Down the side: what the ball rolling along the side (a
+// radius off it, halfway up the upright edge where the wall crosses the side) towards the crossing meets first, U's
+// upright edge or the end face beyond U (V: the ball touches the side and V, never U, as a gap foot's does at the
+// bottom). At the top, pivoting over the plate's top side edge L: resting on U all over the turn (TopRest, with its
+// piece built or its refusal), over the turn's last part (TopPartRest), or neither, with how far the ball a radius
+// from L and from U's line sinks into the box (where it sinks the ball touches V) and the sets of features the clear
+// balls about the vertex touch (contacts_near). At the foot: EndRest or GapFoot.
+// Then the chain's refusal: the edge named, and whether it is this corner's upright edge. Tallied by those kinds.
+TEST(EverydaySurvey, DISABLED_ShortWallsUnrestedSorted) {
+  std::map<std::string, int> groups;
+  const std::pair<const char*, std::span<const StandAt>> seeds[] = {{"first", SHORT_CORNER_DRAWS},
+                                                                    {"second", SHORT_CORNER_DRAWS_SECOND}};
+  for (const auto& [seed, draws] : seeds)
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+      const auto& [st, r] = draws[d];
+      const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+      ASSERT_TRUE(joined.has_value());
+      const auto body = blend::fillet(*joined, meeting_edges(*joined, st), r);
+      if (body) continue;
+      const std::string message = body.error().message();
+      const auto named = message.find("edge ");
+      const std::size_t refused = named == std::string::npos ? SIZE_MAX : std::stoul(message.substr(named + 5));
+      std::printf("%s seed, draw %zu, r %.6f: %s\n", seed, d, r, message.c_str());
+      for (const ShortCorner& k : short_corners(st, r)) {
+        const double out = k.n.y > 0 ? 1.0 : -1.0, mid = 0.5 * (std::max(st.z0, 0.0) + st.T);
+        // Down the side.
+        const auto at = [&](double q) { return Vec3{st.X + r, k.at.y + out * q, mid}; };
+        const auto meets = [&](double q) {
+          return std::min(st.plate_sdf(at(q)), st.tool_sdf(at(q))) < r * (1 - 1e-12);
+        };
+        constexpr int STEPS = 20000;
+        int j = STEPS;
+        while (j > 0 && !meets(k.side * j / STEPS)) --j;
+        double lo = k.side * j / STEPS, hi = k.side * (j + 1) / STEPS;
+        for (int i = 0; i < 80; ++i) (meets(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+        const std::string first = touched(st, at(hi), r, 1e-6 * r);
+        const Vec2 along = (k.U - k.at) * (1 / k.run);
+        const auto nearest_u = [&](Vec3 c) { return std::hypot(c.x - k.U.x, c.y - k.U.y) < r * (1 + 1e-6); };
+        const std::string side = j == STEPS                             ? "side ends first"
+                                 : first.find('&') == std::string::npos ? "meets " + first
+                                 : nearest_u(at(hi))                    ? "side meets U"
+                                 : std::abs((Vec2{at(hi).x, at(hi).y} - k.U).dot(along) - r) < 1e-6 * r
+                                     ? "side meets V"
+                                     : "side meets " + first;
+        // At the top.
+        const Vec3 vertex{st.X, k.at.y, st.T}, corner{k.U.x, k.U.y, st.T};
+        std::string top = "top: no ball";
+        if (auto ball = blend::OverEdge::new_(vertex, {k.n.x, k.n.y, 0}, {0, 0, 1}, {1, 0, 0}, r)) {
+          if (const auto all = blend::TopRest::new_(*ball, corner, {0, 0, 1})) {
+            const auto piece = blend::top_piece(*all, 1.5 * r, 1.5 * r);
+            top = piece ? "top rests all over, piece built" : "top rests all over, piece refused";
+            if (!piece) std::printf("    top's piece: %s\n", piece.error().message().c_str());
+          } else if (blend::TopPartRest::new_(*ball, corner, {0, 0, 1})) {
+            top = "top rests over the turn's last part";
+          } else {
+            ball->rest = blend::OverEdge::Rest{corner, {0, 0, 1}, -INFINITY, true};
+            double sinks = 0.0;
+            for (int i = 0; i <= 40; ++i) sinks = std::max(sinks, r - st.tool_sdf(ball->centre(ball->turn() * i / 40)));
+            top = "top neither";
+            std::printf("    the ball a radius from L and U's line sinks %.4f r into the box\n", sinks / r);
+            // The clear balls' contacts about the vertex, at points a radius and a half about it.
+            Rng rng(3);
+            for (const auto& [set, seen] : contacts_near(st, r, vertex, 1.5 * r, 40000, 2e-3 * r, rng))
+              std::printf("    %5d x %s, e.g. at %s r off the vertex\n", seen.first, set.c_str(),
+                          ((seen.second - vertex) * (1 / r)).debug().c_str());
+          }
+        }
+        // At the foot.
+        const RestingWall w{k.at.y, k.U, {k.n.x, k.n.y, 0}};
+        const std::string foot = foot_rest(st, r, w)  ? "foot EndRest"
+                                 : gap_rest(st, r, w) ? "foot gap"
+                                                      : "foot neither";
+        const auto upright = edges_where(*joined, [&](Vec3 v, Vec3 m) {
+          return std::abs(v.x - st.X) < 1e-7 && std::abs(m.x - st.X) < 1e-7 && std::abs(m.y - k.at.y) < 1e-7 &&
+                 m.z > st.z0 + 1e-7 && m.z < st.T - 1e-7;
+        });
+        const bool here = std::find(upright.begin(), upright.end(), refused) != upright.end();
+        const std::string kind = side + "; " + top + "; " + foot + (here ? "" : "; another edge refused");
+        std::printf("  corner U (%.4f, %.4f) %.4f past the side, run %.4f, reach %.4f, side %.4f: %s\n", k.U.x, k.U.y,
+                    k.U.x - st.X, k.run, r * k.cot, k.side, kind.c_str());
+        ++groups[kind];
+      }
+      std::fflush(stdout);
+    }
+  for (const auto& [kind, n] : groups) std::printf("%3d x %s\n", n, kind.c_str());
+}
+
+// At the top of a short wall corner the ball pivoting over the plate's top side edge L rests on U's upright line all
+// over the turn (TopRest) only where that ball, a radius from L and from U's line, stays clear of the box: in every
+// corner of the draws (both seeds) described so (16), its centres over the turn lie a radius from the box and no
+// nearer the plate. In the 26 described neither so nor as resting over the turn's last part, that ball sinks into the
+// box (past U it would cut the end face V): there the ball rolling along the side meets V before U, halfway up the
+// upright edge (a radius from V's plane and no nearer U's line), and at the foot the ball meets V first too (GapFoot).
+// Their top's ball pivots over L resting on U and then touching V: the OverEdge over L against V's plane, resting on
+// V's near end (U) before its contact comes onto V, with the rest set so (resting_on takes the face to run from the
+// pivot edge to its end, where V starts past the gap beyond U). That path is RestPivot's over its turns 1 to 2, the
+// pivot whose pieces DISABLED_ShortCornersFacesTallied finds without caps on just these 26 corners.
+TEST(EverydaySurvey, ShortWallTopRestsOnUJustWhereThatBallClearsTheBox) {
+  int resting = 0, gaps = 0;
+  for (const auto draws :
+       {std::span<const StandAt>(SHORT_CORNER_DRAWS), std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)})
+    for (const auto& [st, r] : draws)
+      for (const ShortCorner& k : short_corners(st, r)) {
+        SCOPED_TRACE(st.text() + fmt::format(" r{} U ({}, {})", g(r), g(k.U.x), g(k.U.y)));
+        const Vec3 vertex{st.X, k.at.y, st.T}, corner{k.U.x, k.U.y, st.T};
+        auto ball = blend::OverEdge::new_(vertex, {k.n.x, k.n.y, 0}, {0, 0, 1}, {1, 0, 0}, r);
+        ASSERT_TRUE(ball.has_value());
+        const auto top = blend::TopRest::new_(*ball, corner, {0, 0, 1});
+        if (!top && blend::TopPartRest::new_(*ball, corner, {0, 0, 1})) continue;
+        ball->rest = blend::OverEdge::Rest{corner, {0, 0, 1}, -INFINITY, true};
+        double sinks = -INFINITY, off = 0.0;
+        for (int i = 0; i <= 200; ++i) {
+          const Vec3 c = ball->centre(ball->turn() * i / 200);
+          EXPECT_NEAR(std::hypot(c.x - k.U.x, c.y - k.U.y), r, 1e-9 * r);
+          EXPECT_GE(st.plate_sdf(c), r * (1 - 1e-9));
+          sinks = std::max(sinks, r - st.tool_sdf(c));
+          off = std::max(off, std::abs(st.tool_sdf(c) - r));
+        }
+        if (top) {
+          ++resting;
+          EXPECT_LT(off, 1e-9 * r);
+          continue;
+        }
+        ++gaps;
+        EXPECT_GT(sinks, 1e-5 * r);
+        // Rolled along the side halfway up towards the crossing: the first place it meets the boxes.
+        const double out = k.n.y > 0 ? 1.0 : -1.0, mid = 0.5 * (std::max(st.z0, 0.0) + st.T);
+        const auto at = [&](double q) { return Vec3{st.X + r, k.at.y + out * q, mid}; };
+        const auto meets = [&](double q) {
+          return std::min(st.plate_sdf(at(q)), st.tool_sdf(at(q))) < r * (1 - 1e-12);
+        };
+        constexpr int STEPS = 4000;
+        int j = STEPS;
+        while (j > 0 && !meets(k.side * j / STEPS)) --j;
+        ASSERT_GT(j, 0);
+        ASSERT_LT(j, STEPS);
+        double lo = k.side * j / STEPS, hi = k.side * (j + 1) / STEPS;
+        for (int i = 0; i < 80; ++i) (meets(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+        const Vec3 c = at(hi);
+        const Vec2 along = (k.U - k.at) * (1 / k.run);
+        EXPECT_NEAR((Vec2{c.x, c.y} - k.U).dot(along), r, 1e-9 * r) << "a radius from V's plane";
+        EXPECT_GT(std::hypot(c.x - k.U.x, c.y - k.U.y), r * (1 + 1e-9)) << "clear of U's line";
+        EXPECT_NEAR(st.tool_sdf(c), r, 1e-9 * r);
+        const RestingWall w{k.at.y, k.U, {k.n.x, k.n.y, 0}};
+        EXPECT_FALSE(foot_rest(st, r, w).has_value());
+        EXPECT_TRUE(gap_rest(st, r, w).has_value());
+        // Over L the ball touches V's plane (pivoting where that plane meets L) once its contact there lies on V,
+        // past U away from the wall, and before that rests on U: its centres lie a radius from both boxes all over
+        // the turn, from the top round to the side.
+        const double on_l = k.U.y - (st.X - k.U.x) * along.x / along.y;
+        auto past = blend::OverEdge::new_({st.X, on_l, st.T}, {along.x, along.y, 0}, {0, 0, 1}, {1, 0, 0}, r);
+        ASSERT_TRUE(past.has_value());
+        const auto onto = [&](double a) {
+          const Vec3 p = past->plane_contact(a);
+          return -(Vec2{p.x, p.y} - k.U).dot(k.n);
+        };
+        double before = 0.0, after = past->turn();
+        ASSERT_LT(onto(before), 0.0);
+        ASSERT_GT(onto(after), 0.0);
+        for (int i = 0; i < 80; ++i) (onto(0.5 * (before + after)) < 0.0 ? before : after) = 0.5 * (before + after);
+        past->rest = blend::OverEdge::Rest{corner, {0, 0, 1}, after, false};
+        for (int i = 0; i <= 100; ++i) {
+          const Vec3 centre = past->centre(past->turn() * i / 100);
+          EXPECT_NEAR(st.plate_sdf(centre), r, 1e-12 * r);
+          EXPECT_NEAR(st.tool_sdf(centre), r, 1e-12 * r);
+        }
+        // The pivot over L of the ball resting on U's end and then on the end face (RestPivot, over its turns 1 to 2)
+        // is that path.
+        const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
+                                                  {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+        ASSERT_TRUE(pivot.has_value());
+        for (int i = 0; i <= 20; ++i) {
+          const Vec3 q = past->centre(past->turn() * i / 20);
+          const auto apart = [&](double t) { return pivot->centre(t).distance(q); };
+          // The nearest of its centres: on a grid, then by thirds about the grid's best.
+          double t = 1.0;
+          for (int cell = 0; cell <= 400; ++cell)
+            if (apart(1.0 + cell / 400.0) < apart(t)) t = 1.0 + cell / 400.0;
+          double from = std::max(1.0, t - 1.0 / 400), to = std::min(2.0, t + 1.0 / 400);
+          for (int step = 0; step < 100; ++step) {
+            const double m0 = from + (to - from) / 3, m1 = to - (to - from) / 3;
+            if (apart(m0) < apart(m1))
+              to = m1;
+            else
+              from = m0;
+          }
+          EXPECT_LT(apart(0.5 * (from + to)), 1e-9 * r) << "at turn " << past->turn() * i / 20;
+        }
+      }
+  EXPECT_EQ(resting, 16);
+  EXPECT_EQ(gaps, 26);
 }
 
 }  // namespace survey

@@ -1386,6 +1386,90 @@ void split_shared_sides(std::vector<PivotFace>& faces) {
   for (std::size_t i = 0; i < faces.size(); ++i) faces[i].loop = std::move(loops[i]);
 }
 
+namespace {
+
+// How near p, in the section plane through c square to the top, comes to a centre of a ball clear of the side and of
+// the box there: on the side's offset, about U, or on the wall's or the end face's offset, the box near U taken as the
+// corner of those two planes (u is U's point in the plane). Sampled along each, then narrowed about the nearest.
+double rest_pivot_clear_reach(const RestPivot& pv, Vec3 u, Vec3 wall, Vec3 end, Vec3 c, Vec3 p) {
+  const double r = pv.r;
+  const auto off_box = [&](Vec3 q) {
+    const double w = (q - u).dot(wall), e = (q - u).dot(end);
+    return w > 0.0 && e > 0.0 ? (q - u).length() : std::max(w, e);
+  };
+  const auto clear_of_side = [&](Vec3 q) { return (q - pv.o).dot(pv.side) >= r * (1.0 - REST_PIVOT_SLIVER); };
+  const auto nearest = [&](auto at, auto clear, double s0, double s1) {
+    const auto dist = [&](double s) {
+      const Vec3 q = at(s);
+      return clear(q) ? q.distance(p) : INFINITY;
+    };
+    constexpr int N = 256;
+    double best = INFINITY;
+    int k = -1;
+    for (int i = 0; i <= N; ++i)
+      if (const double d = dist(s0 + (s1 - s0) * i / N); d < best) best = d, k = i;
+    if (k < 0) return best;
+    double lo = s0 + (s1 - s0) * std::max(k - 1, 0) / N, hi = s0 + (s1 - s0) * std::min(k + 1, N) / N;
+    for (int i = 0; i < REST_PIVOT_BISECTIONS; ++i) {
+      const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
+      const double d1 = dist(m1), d2 = dist(m2);
+      if (std::isinf(d1) && std::isinf(d2)) break;
+      (d1 < d2 ? hi : lo) = d1 < d2 ? m2 : m1;
+      best = std::min({best, d1, d2});
+    }
+    return best;
+  };
+  const double h = pv.handover, reach = 4.0 * r;
+  return std::min(
+      {nearest([&](double s) { return c + pv.along * s; },
+               [&](Vec3 q) { return off_box(q) >= r * (1.0 - REST_PIVOT_SLIVER); }, -reach, reach),
+       nearest([&](double f) { return u + (pv.along * std::cos(f) + pv.side * std::sin(f)) * r; }, clear_of_side, h,
+               h + math::PI / 2.0),
+       nearest([&](double s) { return u + wall * r - end * s; }, clear_of_side, 0.0, reach),
+       nearest([&](double s) { return u + end * r - wall * s; }, clear_of_side, 0.0, reach)});
+}
+
+// Whether a point of the cap's region (between the section's arc about c from `from` to `to` and the outline from
+// `to` back to `from`) lies within a radius of a clear ball's centre (rest_pivot_clear_reach): such a ball empties it.
+bool rest_pivot_cap_cut(const RestPivot& pv, Vec3 u, Vec3 wall, Vec3 end, Vec3 c, Vec3 from, Vec3 to,
+                        const std::vector<Vec3>& outline) {
+  const auto flat = [&](Vec3 q) { return std::pair{(q - c).dot(pv.side), (q - c).dot(pv.along)}; };
+  constexpr int ARC = 32, GRID = 40;
+  std::array<std::pair<double, double>, ARC + 8> ring{};
+  std::size_t n = 0;
+  const Vec3 a = (from - c).unit(), b = (to - c).unit();
+  const double angle = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+  const Vec3 perp = (b - a * a.dot(b)).unit();
+  for (int i = 0; i <= ARC; ++i) {
+    const double f = angle * i / ARC;
+    ring[n++] = flat(c + (a * std::cos(f) + perp * std::sin(f)) * pv.r);
+  }
+  for (std::size_t i = 1; i + 1 < outline.size() && n < ring.size(); ++i) ring[n++] = flat(outline[i]);
+  double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+  for (std::size_t i = 0; i < n; ++i) {
+    x0 = std::min(x0, ring[i].first), x1 = std::max(x1, ring[i].first);
+    y0 = std::min(y0, ring[i].second), y1 = std::max(y1, ring[i].second);
+  }
+  for (int i = 1; i < GRID; ++i)
+    for (int j = 1; j < GRID; ++j) {
+      const double x = x0 + (x1 - x0) * i / GRID, y = y0 + (y1 - y0) * j / GRID;
+      bool in = false;
+      for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
+        const auto [xk, yk] = ring[k];
+        const auto [xl, yl] = ring[l];
+        if ((yk > y) != (yl > y) && x < xk + (xl - xk) * (y - yk) / (yl - yk)) in = !in;
+      }
+      if (!in) continue;
+      const Vec3 p = c + pv.side * x + pv.along * y;
+      // Between the arc and its chords: the path's own ball.
+      if (p.distance(c) < pv.r * (1.0 + 1e-7)) continue;
+      if (rest_pivot_clear_reach(pv, u, wall, end, c, p) < pv.r * (1.0 - 1e-7)) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 std::expected<std::vector<PivotFace>, Error> pivot_caps(const RestPivot& pivot, const topo::Solid& sheet) {
   using topo::builder::Piece;
   const auto fail = rest_pivot_refusal("the caps at the path's ends");
@@ -1449,7 +1533,18 @@ std::expected<std::vector<PivotFace>, Error> pivot_caps(const RestPivot& pivot, 
       outline.push_back(by_end);
     else if (!at_wall && !at_end && (wall_holds || end_holds))
       outline.push_back(wall_holds ? by_wall : by_end);
-    else
+    else if (at_end && wall_holds && t != 0.0) {
+      // Down the side touching the end face, whose corner with the side lies past U: round U onto the wall, where no
+      // ball clear of the box and the side cuts the region.
+      const Vec3 on_u = u + pivot.top * ((c - u).dot(normal) / pivot.top.dot(normal));
+      outline.push_back(on_u);
+      outline.push_back(by_wall);
+      outline.push_back(from);
+      if (rest_pivot_cap_cut(pivot, on_u, wall, end, c, from, to, outline))
+        return fail("the box's outline on the section at the path's end turns round U, where a ball clear of the "
+                    "box and the side empties the region the cap would fill");
+      outline.pop_back();
+    } else
       return fail(
           fmt::format("the box's outline on the section at the path's {} turns round U, where balls clear of "
                       "the box other than the path's may cut the piece",
@@ -1532,7 +1627,10 @@ std::expected<std::vector<PivotFace>, Error> pivot_closing(const RestPivot& pivo
     const int a = at(i + n - 1).plane, b = at(j).plane;
     const bool holds_a = a >= 0 && (at(i).on >> a & 1u) != 0, holds_b = b >= 0 && (at(i).on >> b & 1u) != 0;
     int take = -1;
-    if (holds_a && holds_b && a != b) {
+    if (holds_a && holds_b && a != b && (a == END || b == END)) {
+      // On U, with the wall.
+      take = a == END ? b : a;
+    } else if (holds_a && holds_b && a != b) {
       const Vec3 p = at(i).piece.curve.eval(at(i).piece.t0), q = at(j - 1).piece.curve.eval(at(j - 1).piece.t1);
       take = q.distance(corner) > p.distance(corner) ? b : a;
     } else if (holds_a || holds_b) {
@@ -1542,34 +1640,57 @@ std::expected<std::vector<PivotFace>, Error> pivot_closing(const RestPivot& pivo
     for (std::size_t k = i; k < j; ++k) at(k).plane = take;
     i = j;
   }
+  // A stretch on the end face between two of the wall's, both its ends on U: the wall's loop runs straight down U
+  // past it, the end face's straight back up.
+  std::vector<Side> bridged;
+  bridged.reserve(n);
+  for (std::size_t i = first; i < first + n;) {
+    std::size_t j = i;
+    while (j < first + n && at(j).plane == END) ++j;
+    if (j == i) {
+      bridged.push_back(at(i++));
+      continue;
+    }
+    const int before = at(i + n - 1).plane, after = at(j).plane;
+    const Vec3 start = at(i).piece.curve.eval(at(i).piece.t0), stop = at(j - 1).piece.curve.eval(at(j - 1).piece.t1);
+    if (before != after || before == END) return fail("the rim's stretch on the box's end face does not end on U");
+    bridged.push_back(Side{segment(start, stop), 0, 0, 0, before});
+    i = j;
+  }
   // Each face's stretch of the rim, closed along the body's edges from its end to its start: straight on where both
   // ends lie on the same edge, else through the corner.
   std::vector<PivotFace> out;
   std::array<bool, 4> seen{};
-  for (std::size_t i = first; i < first + n; ++i) {
-    const int plane = at(i).plane;
-    if (at(i + n - 1).plane == plane) continue;
-    if (seen[static_cast<std::size_t>(plane)]) return fail("a face holds more than one stretch of the rim");
-    seen[static_cast<std::size_t>(plane)] = true;
-    if (plane == END) return fail("the rim runs on the box's end face");
-    std::vector<Piece> sides;
-    std::size_t j = i;
-    while (at(j).plane == plane && j < i + n) sides.push_back(at(j++).piece);
-    if (j == i + n) return fail("the rim lies on one face");
-    const int before = at(i + n - 1).plane, after = at(j).plane;
-    const Vec3 start = at(i).piece.curve.eval(at(i).piece.t0), stop = at(j - 1).piece.curve.eval(at(j - 1).piece.t1);
-    if (before == after) {
-      if (stop.distance(start) > tol::LINEAR) sides.push_back(segment(stop, start));
-    } else {
-      if (stop.distance(corner) > tol::LINEAR) sides.push_back(segment(stop, corner));
-      if (corner.distance(start) > tol::LINEAR) sides.push_back(segment(corner, start));
+  const auto close = [&](const std::vector<Side>& sides_of, bool ends) -> std::optional<Error> {
+    const std::size_t m = sides_of.size();
+    const auto on = [&](std::size_t i) -> const Side& { return sides_of[i % m]; };
+    for (std::size_t i = 0; i < m; ++i) {
+      const int plane = on(i).plane;
+      if ((plane == END) != ends || on(i + m - 1).plane == plane) continue;
+      if (seen[static_cast<std::size_t>(plane)]) return fail("a face holds more than one stretch of the rim").error();
+      seen[static_cast<std::size_t>(plane)] = true;
+      std::vector<Piece> sides;
+      std::size_t j = i;
+      while (on(j).plane == plane && j < i + m) sides.push_back(on(j++).piece);
+      if (j == i + m) return fail("the rim lies on one face").error();
+      const int before = on(i + m - 1).plane, after = on(j).plane;
+      const Vec3 start = on(i).piece.curve.eval(on(i).piece.t0), stop = on(j - 1).piece.curve.eval(on(j - 1).piece.t1);
+      if (before == after) {
+        if (stop.distance(start) > tol::LINEAR) sides.push_back(segment(stop, start));
+      } else {
+        if (stop.distance(corner) > tol::LINEAR) sides.push_back(segment(stop, corner));
+        if (corner.distance(start) > tol::LINEAR) sides.push_back(segment(corner, start));
+      }
+      const Vec3 outward = -planes[static_cast<std::size_t>(plane)].first;
+      const Vec3 x = plane == TOP ? pivot.along : pivot.top;
+      out.push_back(
+          {geom::surface::Surface::Plane{math::Frame::new_(planes[static_cast<std::size_t>(plane)].second, outward, x)},
+           false, about(std::move(sides), outward)});
     }
-    const Vec3 outward = -planes[static_cast<std::size_t>(plane)].first;
-    const Vec3 x = plane == TOP ? pivot.along : pivot.top;
-    out.push_back(
-        {geom::surface::Surface::Plane{math::Frame::new_(planes[static_cast<std::size_t>(plane)].second, outward, x)},
-         false, about(std::move(sides), outward)});
-  }
+    return std::nullopt;
+  };
+  if (auto bad = close(bridged, false)) return std::unexpected(std::move(*bad));
+  if (auto bad = close(loop, true)) return std::unexpected(std::move(*bad));
   return out;
 }
 

@@ -255,8 +255,10 @@ void split_shared_sides(std::vector<PivotFace>& faces);
 // contact to the box's, and the segments from the box contact to the corner where the first contact's face meets the
 // box's face the piece lies against (the face the ball touches, the wall where it rests on U) and back to the first
 // contact, counter-clockwise about the normal leaving the path. An error where the sides on a section do not run as
-// one chain from one contact to the other, or the corner does not lie on that face (the outline would turn round U,
-// where other balls clear of the box may cut into the piece).
+// one chain from one contact to the other, or the corner does not lie on that face. Down the side, touching the end
+// face whose corner with the side lies past U, the outline runs along it to U and round U along the wall to the
+// wall's corner with the side; an error there where a ball clear of the box and the side (a radius off the side, or
+// off the wall, the end face or U) reaches into that outline.
 std::expected<std::vector<PivotFace>, Error> pivot_caps(const RestPivot& pivot, const topo::Solid& sheet);
 
 // How far the corner's faces get: the pipe before the fold crossing itself by the box, the crease fitted, the pipes
@@ -306,9 +308,11 @@ struct PivotFaces {
 // wall, each bounded by its stretch of the sheet's free sides (the rim) and, from that stretch's end back to its
 // start, by the body's edges between those faces (L, the side's and the top's edges along the wall), straight on
 // where both ends lie on one of them, else through the corner where they meet. A run of the rim on L goes with the
-// face beside it whose edge along L runs on past the run's far end from the corner. Each faces the body (its outward
-// normal into it). An error where the rim does not run as one loop, a side lies on none of the faces or on the end
-// face, or a face holds more than one stretch of the rim.
+// face beside it whose edge along L runs on past the run's far end from the corner; a run on U with the wall. A
+// stretch on the end face between two of the wall's (the ball down the side touching it, its cap round U) closes on
+// U, and the wall's face runs down U past it. Each faces the body (its outward normal into it). An error where the
+// rim does not run as one loop, a side lies on none of the faces, a stretch on the end face lies between other
+// faces, or a face holds more than one stretch of the rim.
 std::expected<std::vector<PivotFace>, Error> pivot_closing(const RestPivot& pivot, const topo::Solid& capped,
                                                            double tol);
 
