@@ -202,13 +202,20 @@ Loc locate_near(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p
                 const std::optional<NearestBoundary>& b) {
   if (b && b->distance < tol) return Loc::On;
   if (b) {
-    const Curve& c = solid.edges[b->edge].curve;
+    const Edge& e = solid.edges[b->edge];
+    const Curve& c = e.curve;
     const Vec3 q = c.eval(b->t);
     Vec3 t = c.deriv(b->t);
     if (!b->fwd) t = -t;
     const double len = t.length();
     const double d = b->distance;
-    if (len > tol::DIVISOR_FLOOR && d < 2.0 * fp.tol && std::abs((t / len).dot(p - q)) < PERPENDICULAR_RATIO * d) {
+    // A foot at the edge's end is a corner of the loop, where one edge's tangent does not tell the side (nor
+    // does it on an edge that leaves its end slowly and hooks first).
+    const auto at_end = [&] {
+      return q.distance(c.eval(e.t0)) < tol::LINEAR || q.distance(c.eval(e.t1)) < tol::LINEAR;
+    };
+    if (len > tol::DIVISOR_FLOOR && d < 2.0 * fp.tol && std::abs((t / len).dot(p - q)) < PERPENDICULAR_RATIO * d &&
+        !at_end()) {
       // The side tells only where the offset runs across the sheet more than off it: where the sheet bends
       // away within the offset, or its normal at q is no guide (a corner whose edges leave it tangent to each
       // other), the parameters decide.

@@ -13,6 +13,7 @@
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "support/bodies.hpp"
 #include "support/checks.hpp"
@@ -377,5 +378,74 @@ TEST(BooleanTangentTool, APipesSliverOnTheWallIsClassedOnce) {
     }
   }
   EXPECT_GT(checked, 2500);
+}
+// By the same corner the piece's crease with the cylinder starts at a speed of 4e-7 against 5e-3 at its end and
+// hooks back 1.7e-11 first: the foot found on it there lies by the corner, where its tangent is no guide to the
+// face's side. Points within 0.01 of the corner are located on the piece and on the union against the parity of a
+// ray's crossings of a mesh of the piece (and the body's own location), away from the mesh by more than its chord.
+TEST(BooleanTangentTool, PointsByACreasesSlowStartAreLocatedRight) {
+  const Solid body = read_body("wall-top-sliver-body.txt");
+  const Solid piece = read_body("wall-top-sliver-tool.txt");
+  ASSERT_FALSE(body.faces.empty());
+  ASSERT_FALSE(piece.faces.empty());
+  const auto joined = boolean::union_(body, piece);
+  ASSERT_TRUE(joined.has_value()) << joined.error().display();
+  const auto mesh = cadkernel::tess::tessellate(piece, {1e-3, 0.5});
+  ASSERT_FALSE(mesh.triangles.empty());
+  using cadkernel::topo::facepoly::Loc;
+  const auto in_body = cadkernel::query::SolidIndex::new_(body), in_piece = cadkernel::query::SolidIndex::new_(piece),
+             in_joined = cadkernel::query::SolidIndex::new_(*joined);
+  const Vec3 corner{37.11124284016833, 19.77284061827539, 17.18633808989956};
+  constexpr double reach = 0.01;
+  // The triangles a ray along +x from the sample cube may cross, and those near enough to bound the gap.
+  std::vector<std::array<Vec3, 3>> crossed, near_corner;
+  for (const auto& tri : mesh.triangles) {
+    const std::array<Vec3, 3> t{mesh.positions[tri[0]], mesh.positions[tri[1]], mesh.positions[tri[2]]};
+    const auto [ylo, yhi] = std::minmax({t[0].y, t[1].y, t[2].y});
+    const auto [zlo, zhi] = std::minmax({t[0].z, t[1].z, t[2].z});
+    if (yhi < corner.y - reach || ylo > corner.y + reach || zhi < corner.z - reach || zlo > corner.z + reach) continue;
+    crossed.push_back(t);
+    if (std::max({t[0].x, t[1].x, t[2].x}) > corner.x - 2 * reach &&
+        std::min({t[0].x, t[1].x, t[2].x}) < corner.x + 2 * reach)
+      near_corner.push_back(t);
+  }
+  ASSERT_FALSE(near_corner.empty());
+  // Whether the ray p + s·x, s > 0, passes through the triangle (Möller–Trumbore).
+  const auto crosses = [](Vec3 p, const std::array<Vec3, 3>& t) {
+    const Vec3 dir{1.0, 0.0, 0.0};
+    const Vec3 e1 = t[1] - t[0], e2 = t[2] - t[0];
+    const Vec3 h = dir.cross(e2);
+    const double det = e1.dot(h);
+    if (std::abs(det) < 1e-300) return false;
+    const Vec3 o = p - t[0];
+    const double u = o.dot(h) / det;
+    if (u < 0.0 || u > 1.0) return false;
+    const Vec3 q = o.cross(e1);
+    const double v = dir.dot(q) / det;
+    if (v < 0.0 || u + v > 1.0) return false;
+    return e2.dot(q) / det > 0.0;
+  };
+  std::mt19937_64 rng(2132);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int checked = 0, wrong_piece = 0, wrong_joined = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Vec3 p = corner + Vec3{unit(rng), unit(rng), unit(rng)} * reach;
+    double gap = 1e300;
+    for (const auto& t : near_corner)
+      gap = std::min(gap, cadkernel::query::closest_on_triangle(p, t[0], t[1], t[2]).distance(p));
+    if (gap < 2e-3) continue;
+    bool b = false;
+    for (const auto& t : crossed) b ^= crosses(p, t);
+    const Loc a = in_body.classify(p), got_b = in_piece.classify(p), got = in_joined.classify(p);
+    if (a == Loc::On || got_b == Loc::On || got == Loc::On) continue;
+    ++checked;
+    wrong_piece += (got_b == Loc::In) != b;
+    wrong_joined += (got == Loc::In) != (a == Loc::In || b);
+    EXPECT_EQ(got_b == Loc::In, b) << "piece at " << p.debug();
+    EXPECT_EQ(got == Loc::In, a == Loc::In || b) << "union at " << p.debug();
+  }
+  EXPECT_EQ(wrong_piece, 0);
+  EXPECT_EQ(wrong_joined, 0);
+  EXPECT_GT(checked, 1500);
 }
 }  // namespace
