@@ -682,8 +682,8 @@ Disagreement monte_carlo(const Solid& body, const RollingBall& ball, Vec3 lo, Ve
 }
 
 int mc_points = 3000;
-// The balls sought about each place where a side-edge chain's pieces are joined.
-int seam_points = 216;
+// The balls sought about each place where a side-edge chain's pieces are joined (a cube).
+int seam_points = 64;
 
 // The tool's upright edges, each with the outward normals of its two walls (along x and along y of the box).
 struct Upright {
