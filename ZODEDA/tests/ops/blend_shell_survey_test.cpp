@@ -682,6 +682,8 @@ Disagreement monte_carlo(const Solid& body, const RollingBall& ball, Vec3 lo, Ve
 }
 
 int mc_points = 3000;
+// The balls sought about each place where a side-edge chain's pieces are joined (a cube).
+int seam_points = 64;
 
 // The tool's upright edges, each with the outward normals of its two walls (along x and along y of the box).
 struct Upright {
@@ -695,6 +697,136 @@ std::array<Upright, 4> uprights(const Stand& st) {
     for (const double sy : {-1.0, 1.0}) out[k++] = {st.c + ex * (sx * st.w / 2) + ey * (sy * st.d / 2), ex * sx, ey * sy};
   return out;
 }
+
+// The rolling balls resting on both boxes near the places where a side-edge chain's pieces are joined, against the
+// body: a layer too thin for the points drawn at random shows as a ball that comes nearer the body than its radius
+// (a layer too many) or as a ball whose arc between its contacts lies off the body's face (a layer too few).
+//
+// A ball's centre on both boxes' offsets by r is found by projecting in turn on each (the closest point of the box
+// and r from it outwards), from points drawn stratified in a cube of two radii about each place. Then the body must
+// keep `band` beyond the radius from the centre (and not hold it), and hold the points `band` beyond the arc from the
+// contact on the plate to that on the tool, but where another ball takes over from this one: one found holding the
+// point along the centres' path or on a box's offset, or by the brute-force reference (RollingBall::held).
+struct SeamMiss {
+  bool found = false;
+  bool body_inside = false;
+  Vec3 at;
+  double depth = 0;
+};
+class RestingBalls {
+ public:
+  RestingBalls(const Stand& st, double r) : st_(st), r_(r), ca_(std::cos(st.angle)), sa_(std::sin(st.angle)) {}
+
+  // The places: each upright edge of the tool at the top and, beyond the side within two radii, at the foot, and
+  // where each wall crosses the side at the top and at the foot.
+  std::vector<Vec3> places() const {
+    std::vector<Vec3> out;
+    const auto corners = uprights(st_);
+    for (const Upright& u : corners) {
+      if (u.at.x < st_.X) out.push_back({u.at.x, u.at.y, st_.T});
+      else if (u.at.x < st_.X + 2 * r_) out.push_back({u.at.x, u.at.y, st_.T}), out.push_back({u.at.x, u.at.y, st_.z0});
+    }
+    // The walls join corners 0-1, 1-3, 3-2, 2-0 (as uprights orders them).
+    for (const auto& [i, j] : {std::pair{0, 1}, std::pair{1, 3}, std::pair{3, 2}, std::pair{2, 0}}) {
+      const Vec2 a = corners[i].at, b = corners[j].at;
+      if ((a.x - st_.X) * (b.x - st_.X) >= 0) continue;
+      const double y = a.y + (b.y - a.y) * (st_.X - a.x) / (b.x - a.x);
+      out.push_back({st_.X, y, st_.T}), out.push_back({st_.X, y, st_.z0});
+    }
+    return out;
+  }
+
+  // The first miss of n balls sought about each place (n a cube), with the points drawn from rng.
+  SeamMiss check(const cadkernel::query::SolidIndex& body, const RollingBall& ball, int n, double band, Rng& rng) const {
+    const int k = std::max(1, static_cast<int>(std::lround(std::cbrt(n))));
+    SeamMiss out;
+    for (const Vec3 at : places())
+      for (int i = 0; i < k * k * k; ++i) {
+        const double cell = 4 * r_ / k;
+        const Vec3 x = at + Vec3{-2 * r_ + cell * (i % k + random_uniform(rng, 0, 1)),
+                                 -2 * r_ + cell * (i / k % k + random_uniform(rng, 0, 1)),
+                                 -2 * r_ + cell * (i / (k * k) + random_uniform(rng, 0, 1))};
+        const auto c = centre(x);
+        if (!c) continue;
+        if (const SeamMiss m = miss(body, ball, *c, band); m.found) return m;
+      }
+    return out;
+  }
+
+ private:
+  // The closest point of the plate (tool false) or the tool to x, and the outward direction from it.
+  std::pair<Vec3, Vec3> closest(Vec3 x, bool tool) const {
+    Vec3 l = x, half{st_.X / 2, st_.Y / 2, st_.T / 2};
+    const Vec3 mid = tool ? Vec3{st_.c.x, st_.c.y, (st_.z0 + st_.top) / 2} : half;
+    l = l - mid;
+    if (tool) l = {ca_ * l.x + sa_ * l.y, -sa_ * l.x + ca_ * l.y, l.z}, half = {st_.w / 2, st_.d / 2, (st_.top - st_.z0) / 2};
+    Vec3 q{std::clamp(l.x, -half.x, half.x), std::clamp(l.y, -half.y, half.y), std::clamp(l.z, -half.z, half.z)};
+    Vec3 u = l - q;
+    if (u.length() > 0) {
+      u = u / u.length();
+    } else {
+      // Inside: out through the nearest face.
+      const double gx = half.x - std::abs(l.x), gy = half.y - std::abs(l.y), gz = half.z - std::abs(l.z);
+      if (gx <= gy && gx <= gz) q.x = std::copysign(half.x, l.x), u = {std::copysign(1.0, l.x), 0, 0};
+      else if (gy <= gz) q.y = std::copysign(half.y, l.y), u = {0, std::copysign(1.0, l.y), 0};
+      else q.z = std::copysign(half.z, l.z), u = {0, 0, std::copysign(1.0, l.z)};
+    }
+    if (tool) q = {ca_ * q.x - sa_ * q.y, sa_ * q.x + ca_ * q.y, q.z}, u = {ca_ * u.x - sa_ * u.y, sa_ * u.x + ca_ * u.y, u.z};
+    return {q + mid, u};
+  }
+  // A centre r from both boxes reached from x, none where the projections do not settle.
+  std::optional<Vec3> centre(Vec3 x) const {
+    Vec3 c = x;
+    for (int it = 0; it < 60; ++it) {
+      for (const bool tool : {false, true}) {
+        const auto [q, u] = closest(c, tool);
+        c = q + u * r_;
+      }
+      const double a = st_.plate_sdf(c), b = st_.tool_sdf(c, ca_, sa_);
+      if (std::abs(a - r_) < 1e-9 * r_ && std::abs(b - r_) < 1e-9 * r_) return c;
+    }
+    return std::nullopt;
+  }
+  SeamMiss miss(const cadkernel::query::SolidIndex& body, const RollingBall& ball, Vec3 c, double band) const {
+    if (body.classify(c) == Loc::In) return {true, true, c, r_};
+    if (const auto near = body.closest_point(c); near.distance < r_ - band) return {true, true, near.point, r_ - near.distance};
+    const Vec3 a = (closest(c, false).first - c) / r_, b = (closest(c, true).first - c) / r_;
+    const double angle = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+    if (angle < 1e-6) return {};
+    for (const double t : {0.25, 0.5, 0.75}) {
+      const Vec3 u = (a * std::sin((1 - t) * angle) + b * std::sin(t * angle)) / std::sin(angle);
+      const Vec3 p = c + u * (r_ + band);
+      if (body.classify(p) != Loc::Out || clear_near(p, c)) continue;
+      if (const double held = ball.held(p); held < 0) return {true, false, p, -held};
+    }
+    return {};
+  }
+  // Whether a ball resting on both boxes within two radii along their centres' path from c, or on one box alone,
+  // holds p (or all but holds it: the path is walked in steps of r / 50): p's nearest on each box's offset where it
+  // is clear of the other, and the centres stepped to along the path's tangent, square to both boxes' normals.
+  bool clear_near(Vec3 p, Vec3 c) const {
+    for (const bool tool : {false, true}) {
+      const auto [q, u] = closest(p, tool);
+      const Vec3 at = q + u * r_;
+      if (std::min(st_.plate_sdf(at), st_.tool_sdf(at, ca_, sa_)) >= r_ * (1 - 1e-12) && at.distance(p) < r_) return true;
+    }
+    const auto tangent = [&](Vec3 s) { return closest(s, false).second.cross(closest(s, true).second); };
+    for (const double way : {-1.0, 1.0}) {
+      Vec3 s = c, t = tangent(c) * way;
+      for (int k = 0; k < 100 && t.length() > 1e-9; ++k) {
+        const auto next = centre(s + t.unit() * (0.02 * r_));
+        if (!next) break;
+        s = *next;
+        if (s.distance(p) < r_ * (1 + 1e-4)) return true;
+        const Vec3 n = tangent(s);
+        t = n.dot(t) < 0 ? n * -1.0 : n;
+      }
+    }
+    return false;
+  }
+  Stand st_;
+  double r_, ca_, sa_;
+};
 
 // 6. The turned box standing over the plate's side edge (through its top and its side face, its bottom inside
 // the plate): every meeting edge rounded by r, against the rolling ball by Monte Carlo near the tool's foot.
@@ -742,6 +874,13 @@ Case side_edge_fillet(Rng& rng) {
                                              g(near.first.z), near.body_inside ? "inside" : "outside")),
              out;
   }
+  // And the balls resting on both boxes where the pieces are joined, for layers thinner than the points' spacing.
+  const SeamMiss seam = RestingBalls(st, r).check(cadkernel::query::SolidIndex::new_(*filleted), RollingBall(st, r),
+                                                  seam_points, 1e-3 * r, points);
+  if (seam.found)
+    out.verdict = wrong(fmt::format("a layer {} r deep {} the body at ({}, {}, {}) where a ball rests on both boxes",
+                                    g(seam.depth / r), seam.body_inside ? "too many in" : "missing from", g(seam.at.x),
+                                    g(seam.at.y), g(seam.at.z)));
   return out;
 }
 
@@ -1180,6 +1319,7 @@ TEST(EverydaySurvey, RollingBallFillsTheSpandrelOnly) {
 // A few seeded cases of each family: right where the family is settled.
 TEST(EverydaySurvey, SeededCasesComeOutRight) {
   mc_points = 300;
+  seam_points = 27;
   for (const Family& family : FAMILIES) {
     const Tally t = run(family, family.light, 0x5EED0047);
     print(family, t);
@@ -2044,6 +2184,32 @@ TEST(EverydaySurvey, ChainRoundTheFootJoinsItsPivotAtAnyRadius) {
     const auto body = stand_filleted(st, r);
     ASSERT_TRUE(body.has_value()) << body.error().display();
     expect_rolled(st, r, *body);
+  }
+}
+
+// The balls resting on both boxes where the side-edge chain's pieces are joined see a layer a hundredth of a radius
+// deep: the stand above filleted by 1.5 holds what a ball of 1.5 leaves, a layer too many for a ball 2.5 % smaller
+// and too few for one 2.5 % larger (along a straight stretch (√2 − 1) 2.5 % = 1.04 % of the radius deep, a little
+// more round the upright edges on the top).
+TEST(EverydaySurvey, RestingBallsSeeALayerAHundredthOfARadiusDeep) {
+  const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(30), {40, 30}};
+  const double r = 1.5;
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  const auto index = cadkernel::query::SolidIndex::new_(*body);
+  // At the tops and the feet of the two walls crossing the side and of the upright edge 2.93 past it, and at the two
+  // upright edges on the top.
+  EXPECT_EQ(RestingBalls(st, r).places().size(), 8u);
+  for (const double ball : {r, r * 0.975, r * 1.025}) {
+    SCOPED_TRACE(ball);
+    Rng rng(5);
+    const SeamMiss m = RestingBalls(st, ball).check(index, RollingBall(st, ball), seam_points, 1e-3 * ball, rng);
+    EXPECT_EQ(m.found, ball != r) << m.at.debug() << " " << m.depth;
+    if (ball == r || !m.found) continue;
+    EXPECT_EQ(m.body_inside, ball < r) << m.at.debug();
+    // Too many in, how far the body comes into the ball; too few, how far the reference finds no ball off the point.
+    EXPECT_GT(m.depth, 0) << m.at.debug();
+    EXPECT_LT(m.depth, 0.02 * ball) << m.at.debug();
   }
 }
 
