@@ -5501,9 +5501,11 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 // all built: the foot's piece keeps the foot's tool off U's lower end, the ball rests on U all up the wall, and the
 // chain is made with the walls joined, as the ball fills it. On draws 6 and 18 the top's piece joins once the union
 // drops its pipe's spur along the crease of the wall and the top's round (BooleanTangentTool). On draw 3 of the second
-// seed the top's piece is built once its band is sewn again with its own sense along the rims (TopsBandSewn...).
-const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21};
-const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6};
+// seed the top's piece is built once its band is sewn again with its own sense along the rims (TopsBandSewn...). On
+// draw 8 and on draw 18 of the second seed it is built once the pipe over the turn is fitted across short of its
+// other sheet, where its face crossed itself (TopsPipeFittedShortOfItsOtherSheet...).
+const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8};
+const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   const auto joined = draws.data() == SHORT_CORNER_DRAWS ? std::span<const std::size_t>(SHORT_CORNERS_JOINED)
@@ -5554,11 +5556,17 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesA
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltF) {
   corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(5, 1));
 }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltG) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(6, 1));
+}
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
   corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(1, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedB) {
   corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(0, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedC) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(2, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) {
   corner_draws_refused(SHORT_CORNER_DRAWS, 0, 8);
