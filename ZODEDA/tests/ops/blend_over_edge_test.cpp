@@ -875,10 +875,9 @@ TEST(RollOverEdge, AFoldingPivotsPieceHoldsWhatTheBallLeaves) {
 // wall, and from the turn's other end it rests on the plate's bottom edge on into the dip. Where the crease stays
 // past the round's end section the resting part would hold the crease's tip, the strips starting where the ball
 // leaves the edge; but there the path bends sharply, and the section there dips into the balls beyond the bend (by
-// 4e-4 here, found over the path's balls one by one). With the wall's face first the sheets end at the pipe's own
-// crease and the piece is built, valid, that crease one of its edges, on both sheets; with the faces the other way
-// round it is refused, saying the pipe folds over itself. Where the crease runs behind that section (the round
-// would go on under the foot), refused saying so.
+// 4e-4 here, found over the path's balls one by one), so the piece is refused, in either order of the faces, saying
+// the pipe folds over itself. Where the crease runs behind that section (the round would go on under the foot),
+// refused saying so.
 TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDip) {
   struct Foot {
     Vec3 vertex, wall;
@@ -909,38 +908,9 @@ TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDip) {
       EXPECT_LT(std::abs(resting->rest->turn - (found->second ? resting->turn() : 0.0)),
                 std::abs(found->reach - (found->second ? resting->turn() : 0.0))) << name;
       const auto piece = cadkernel::ops::blend::folded_pivot_piece(*resting, 0.5 * f.r, cadkernel::tol::LINEAR);
-      const bool folds = std::string_view(f.refused).find("folds over itself") != std::string_view::npos;
-      if (folds && !swapped) {
-        ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
-        cadkernel::support::expect_valid(*piece, name);
-        const auto own = cadkernel::ops::blend::own_crease(*resting, cadkernel::tol::LINEAR);
-        ASSERT_TRUE(own.has_value()) << name;
-        // An edge through the crease's ends and middle, each a radius from the nearest centres either side of the
-        // turn where the ball leaves the plate's edge.
-        const double from = resting->rest->turn;
-        const auto nearest = [&](Vec3 p, double a0, double a1) {
-          double least = INFINITY;
-          for (int j = 0; j <= 20000; ++j) least = std::min(least, p.distance(resting->centre(a0 + (a1 - a0) * j / 20000.0)));
-          return least;
-        };
-        int on_own = 0;
-        for (const auto& e : piece->edges) {
-          const Vec3 a = e.curve.eval(e.t0), b = e.curve.eval(e.t1);
-          const Vec3 s0 = own->points.front().at, s1 = own->points.back().at;
-          if (!((a.distance(s0) < 1e-6 && b.distance(s1) < 1e-6) || (a.distance(s1) < 1e-6 && b.distance(s0) < 1e-6))) continue;
-          ++on_own;
-          for (int i = 1; i < 8; ++i) {
-            const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 8.0);
-            EXPECT_NEAR(nearest(p, 0.0, from), f.r, 2e-6) << name << " at " << p.debug();
-            EXPECT_NEAR(nearest(p, from, resting->turn()), f.r, 2e-6) << name << " at " << p.debug();
-          }
-        }
-        EXPECT_EQ(on_own, 1) << name;
-        continue;
-      }
       ASSERT_FALSE(piece.has_value()) << name;
       EXPECT_NE(piece.error().display().find(f.refused), std::string::npos) << name << ": " << piece.error().display();
-      if (!folds) continue;
+      if (std::string_view(f.refused).find("folds over itself") == std::string_view::npos) continue;
       // The section where the ball leaves the edge, against the balls of the whole path one by one.
       const double a = resting->rest->turn, span = resting->turn();
       double deepest = 0.0;

@@ -6581,10 +6581,9 @@ TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeC) { foo
 
 // As those, the ball along the foot resting on the plate's edge on into the dip where the pipe creases with the round
 // down the wall. Where it leaves the plate's edge its path bends sharply and the pipe there folds into the balls
-// beyond the bend, some 4e-4 deep: the two sheets end at their own crease (before, refused as a ball resting where
-// the chain runs on over an edge). Built as the ball fills it, about each vertex where a wall crosses the side, with
-// its faces on clear balls, at the radius drawn and at the one that keeps the balls on the faces. Two of the
-// family's seeded draws so.
+// beyond the bend, some 4e-4 deep (once built anyway, and passed the checks here, whose slack is a thousandth of a
+// radius): refused as a ball resting where the chain runs on over an edge, and at the radius named filleted as the
+// ball fills it, its faces on clear balls. Two of the family's seeded draws so.
 const StandAt FOOT_DIP_DRAWS[] = {
     {{30.898630657106619, 50.334991841050403, 15.037568291905286, 21.737954849017196, 15.887539937140396,
       2.398909503011728, 25.964486932514752, 0.59902971860997511, {32.577452976821853, 25.253918296632815}},
@@ -6641,14 +6640,16 @@ void expect_faces_on_clear_balls(const StandAt& draw) {
   EXPECT_GT(sampled, 200);
 }
 
-TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipA) { foot_pivot_rolled(FOOT_DIP_DRAWS[0]); }
-TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipB) { foot_pivot_rolled(FOOT_DIP_DRAWS[1]); }
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipA) {
+  resting_fold_refused_at_the_radius_named(FOOT_DIP_DRAWS[0].st, FOOT_DIP_DRAWS[0].r);
+}
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipB) {
+  resting_fold_refused_at_the_radius_named(FOOT_DIP_DRAWS[1].st, FOOT_DIP_DRAWS[1].r);
+}
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipFacesOnClearBallsA) {
-  expect_faces_on_clear_balls(FOOT_DIP_DRAWS[0]);
   expect_faces_on_clear_balls({FOOT_DIP_DRAWS[0].st, 2.398});
 }
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipFacesOnClearBallsB) {
-  expect_faces_on_clear_balls(FOOT_DIP_DRAWS[1]);
   expect_faces_on_clear_balls({FOOT_DIP_DRAWS[1].st, 1.64});
 }
 
@@ -8752,9 +8753,9 @@ double crease_behind(const blend::OverEdge& ball, const blend::Crease& found) {
 // resting ball of the fillet along the bottom, touching that edge and the box's bottom. The plain pipe, still on
 // the side's plane, lies in those clear balls there: what the folded piece of the plain ball fills past the turn is
 // not filled. The ball leaves the side in the dip, short of the crease's reach, and there the pipe folds over
-// itself into the balls further on, along a crease of its own: the resting ball's folded piece is built, its sheets
-// ending there, except where the crease with the round runs behind the end section of the fillet down the side,
-// refused so.
+// itself into the balls further on, a crease of its own no piece holds: the resting ball's folded piece is refused
+// (so, or for the crease with the round running behind the end section of the fillet down the side), and such draws
+// stay refused.
 void low_box_pivot_described(const StandAt& draw, bool behind) {
   const auto& [st, r] = draw;
   SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
@@ -8811,12 +8812,9 @@ void low_box_pivot_described(const StandAt& draw, bool behind) {
   }
   EXPECT_TRUE(blend::folded_pivot_piece(*ball, 0.5 * r, cadkernel::tol::LINEAR).has_value());
   const auto piece = blend::folded_pivot_piece(*rest, 0.5 * r, cadkernel::tol::LINEAR);
-  if (behind) {
-    ASSERT_FALSE(piece.has_value());
-    EXPECT_EQ(piece.error().message(), "the crease runs behind the leaning fillet's end section");
-  } else {
-    ASSERT_TRUE(piece.has_value()) << piece.error().display();
-  }
+  ASSERT_FALSE(piece.has_value());
+  EXPECT_EQ(piece.error().message(), behind ? "the crease runs behind the leaning fillet's end section"
+                                            : "the pipe folds over itself where the ball leaves the plane's end");
 }
 
 TEST(EverydaySurvey, LowBoxesPivotRestingOnThePlatesBottomEdgePastTheSide) {
@@ -8904,83 +8902,6 @@ TEST(EverydaySurvey, LowBoxesPivotsOwnCreaseWhereTheBallLeavesTheSide) {
       EXPECT_NEAR(nearest_centre(*rest, p, from, span).second, r, cadkernel::tol::LINEAR) << k;
     }
   }
-}
-
-// How many times the closed mesh winds about p (the solid angles of its triangles seen from p over 4π).
-double winding(const cadkernel::tess::Mesh& mesh, Vec3 p) {
-  double sum = 0.0;
-  for (const auto& t : mesh.triangles) {
-    const Vec3 a = mesh.positions[t[0]] - p, b = mesh.positions[t[1]] - p, c = mesh.positions[t[2]] - p;
-    const double la = a.length(), lb = b.length(), lc = c.length();
-    sum += 2 * std::atan2(a.dot(b.cross(c)), la * lb * lc + a.dot(b) * lc + a.dot(c) * lb + b.dot(c) * la);
-  }
-  return sum / (4 * PI);
-}
-
-// The low boxes' folded pivot of FOOT_DIP_DRAWS, its sheets ending at the pipe's own crease, valid. The fold is
-// some 1e-4 r deep and the untrimmed pipe held points of the later balls there: the piece holds none of the later
-// sheet's points lying 2e-4 r or more inside the earlier balls (by brute force over the turns). With `whole` (heavy:
-// run by hand), about each point of that crease (within a fiftieth of a radius) the piece, and the chain's body,
-// hold a point just where it lies outside every ball of the resting pivot's path and outside the round of the
-// fillet down the side, points within 2e-3 r of either left out. Told by the winding of their fine meshes about the
-// point: near the crease's start, where the sheets meet tangent along the section, SolidIndex::classify's rays
-// miscount.
-void low_box_trimmed_pivot_held(bool whole) {
-  for (const StandAt& draw : FOOT_DIP_DRAWS) {
-    const auto& [st, r] = draw;
-    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
-    const RestingWall w = resting_walls(st, r, true).at(0);
-    const auto ball = blend::OverEdge::new_({st.X, w.y, st.z0}, {1, 0, 0}, w.normal, {0, 0, -1}, r);
-    ASSERT_TRUE(ball.has_value());
-    const auto rest = blend::OverEdge::resting_on(*ball, {st.X, 0, 0}, {0, 1, 0});
-    ASSERT_TRUE(rest.has_value());
-    const auto own = blend::own_crease(*rest, cadkernel::tol::LINEAR);
-    ASSERT_TRUE(own.has_value()) << own.error().display();
-    const auto piece = blend::folded_pivot_piece(*rest, 0.5 * r, cadkernel::tol::LINEAR);
-    ASSERT_TRUE(piece.has_value()) << piece.error().display();
-    if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
-    const auto in_piece = cadkernel::query::SolidIndex::new_(*piece);
-    const double from = rest->rest->turn;
-    int folded = 0;
-    for (int k = 1; k < 4; ++k)
-      for (int j = 0; j <= 20; ++j) {
-        const Vec3 p = rest->envelope(from + (own->reach - from) * k / 4.0, 0.4 + 0.4 * j / 20.0);
-        if (!(r - nearest_centre(*rest, p, 0.0, from).second > 2e-4 * r)) continue;
-        ++folded;
-        EXPECT_EQ(in_piece.classify(p), Loc::Out) << "the piece holds the fold at " << p.debug();
-      }
-    EXPECT_GT(folded, 5);
-    if (!whole) continue;
-    const auto piece_mesh = cadkernel::tess::tessellate(*piece, {1e-4 * r, 0.1});
-    const auto body = stand_filleted(st, r);
-    ASSERT_TRUE(body.has_value()) << body.error().display();
-    const auto body_mesh = cadkernel::tess::tessellate(*body, {5e-4 * r, 0.2});
-    Rng rng(0xC4EA5E);
-    int counted = 0, held = 0, wrong_piece = 0, wrong_body = 0;
-    for (const auto& q : own->points)
-      for (int i = 0; i < 6; ++i) {
-        const Vec3 p = q.at + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} *
-                                  (0.02 * r);
-        const double d = nearest_centre(*rest, p, 0.0, rest->turn()).second - r, gap = blend::round_gap(*rest, false, p);
-        if (std::abs(d) < 2e-3 * r || std::abs(gap) < 2e-3 * r || !(std::min(st.plate_sdf(p), st.tool_sdf(p)) > 0.0))
-          continue;
-        const bool want = d > 0.0 && gap > 0.0;
-        ++counted;
-        held += want;
-        if ((std::abs(winding(piece_mesh, p)) > 0.5) != want && wrong_piece++ < 3)
-          ADD_FAILURE() << "piece at " << p.debug() << (want ? " leaves out" : " holds") << " a point " << d / r << " r off the balls";
-        if ((std::abs(winding(body_mesh, p)) > 0.5) != want && wrong_body++ < 3)
-          ADD_FAILURE() << "body at " << p.debug() << (want ? " leaves out" : " holds") << " a point " << d / r << " r off the balls";
-      }
-    EXPECT_EQ(wrong_piece, 0) << "of " << counted;
-    EXPECT_EQ(wrong_body, 0) << "of " << counted;
-    EXPECT_GT(held, counted / 5);
-    EXPECT_GT(counted - held, counted / 5);
-  }
-}
-TEST(EverydaySurvey, LowBoxesPivotTrimmedAtItsOwnCreaseHoldsWhatTheBallLeaves) { low_box_trimmed_pivot_held(false); }
-TEST(EverydaySurvey, DISABLED_LowBoxesBodyTrimmedAtThePivotsOwnCreaseHoldsWhatTheBallLeaves) {
-  low_box_trimmed_pivot_held(true);
 }
 
 // Over the family's draws (OMBRIC_SURVEY_SEED, OMBRIC_SURVEY_CASES): the low boxes (bottom under a radius above the

@@ -1454,21 +1454,16 @@ Result<geom::nurbs::curve::NurbsCurve> cubic_across(const Point& point, double t
 
 // The crease's tip, where it comes about at its reach: from across t0 to t1 on the section at turn `split` back
 // round through the reach, each point on the section across t where the pipe enters the round, as a cubic through
-// them within tol of the points found between them. With `start`, it starts there instead, on the crease at turn
-// start->turn and across t0 (it may lie off the split's section on the wall's side of the dip), and runs on from
-// it towards the reach.
+// them within tol of the points found between them.
 Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool second, double reach, double split, double t0,
-                                                  double t1, double tol,
-                                                  const std::optional<CreasePoint>& start = std::nullopt) {
+                                                  double t1, double tol) {
   // Back past the reach the section stays out of the round.
   const double back = reach - 0.1 * (split - reach);
   const auto point = [&](double t) -> std::optional<Vec3> {
-    if (start && t <= t0) return start->at;
     if (t <= t0 || t >= t1) return ball.envelope(split, t <= t0 ? t0 : t1);
     const auto g = [&](double a) { return crease_gap(ball, second, a, t); };
-    const double in = start && !(g(split) < 0.0) ? start->turn : split;
-    if (!(g(in) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
-    return ball.envelope(crease_root(g, back, in), t);
+    if (!(g(split) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
+    return ball.envelope(crease_root(g, back, split), t);
   };
   return cubic_across(point, t0, t1, tol, "the crease's tip");
 }
@@ -1549,44 +1544,19 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   BASE_ASSIGN_OR_RETURN(auto tip, crease_tip(ball, second, reach, split, t0_split, t1_split, 0.5 * tol));
   // Where the ball leaves the plane's end in the dip its path bends sharply, and the pipe about the bend may fold
   // into the balls beyond it: the tip and the section there then lie inside the body, and more than this crease
-  // bounds it. Where the later sheet folds so along a crease of its own, from the split's section on the wall's
-  // side to the round (own_crease), the two sheets end there: the split's section is kept up to that crease, the
-  // tip starts where it meets the round and the wall's side of the round crease stops there.
-  std::optional<OwnCrease> own;
-  double t_kept = t0_split, u_met = 0.0;
+  // bounds it.
   if (rests_in_dip) {
     const auto centre = [&](double a) { return ball.centre(a); };
     const CreasePath<decltype(centre)> path{centre, 0.0, span};
-    const auto clear = [&](const geom::nurbs::curve::NurbsCurve& c, double t_wall) {
-      double nearest = INFINITY;
-      for (int i = 0; i <= CREASE_CLEAR_CHECKS; ++i) {
-        const double f = static_cast<double>(i) / CREASE_CLEAR_CHECKS;
-        nearest = std::min({nearest, to_path(path, c.point(c.t0() + (c.t1() - c.t0()) * f)),
-                            to_path(path, ball.envelope(split, t_wall * f)),
-                            to_path(path, ball.envelope(split, t1_split + (1.0 - t1_split) * f))});
-      }
-      return nearest > ball.r - tol;
-    };
-    if (!clear(tip, t0_split)) {
-      const auto folds = [] {
-        return std::unexpected(Error::failed("the pipe folds over itself where the ball leaves the plane's end"));
-      };
-      if (second) return folds();
-      auto found_own = own_crease(ball, 0.5 * tol);
-      if (!found_own || !found_own->meets_round) return folds();
-      const CreasePoint &start = found_own->points.front(), met = found_own->points.back();
-      if (!(start.across < met.across) || !(met.across < t1_split) || !(met.turn > split) || !(met.turn < reach))
-        return folds();
-      auto trimmed = crease_tip(ball, second, reach, split, met.across, t1_split, 0.5 * tol, met);
-      if (!trimmed || trimmed->point(trimmed->t0()).distance(met.at) > 0.5 * tol) return folds();
-      const auto wall_crease = wall_strip->transposed().iso_u(1.0);
-      u_met = wall_crease.closest_param(met.at);
-      if (wall_crease.point(u_met).distance(met.at) > 0.5 * tol || !(u_met > 0.0 && u_met < 1.0)) return folds();
-      if (!clear(*trimmed, start.across)) return folds();
-      tip = std::move(*trimmed);
-      t_kept = start.across;
-      own = std::move(*found_own);
+    double nearest = INFINITY;
+    for (int i = 0; i <= CREASE_CLEAR_CHECKS; ++i) {
+      const double f = static_cast<double>(i) / CREASE_CLEAR_CHECKS;
+      nearest = std::min({nearest, to_path(path, tip.point(tip.t0() + (tip.t1() - tip.t0()) * f)),
+                          to_path(path, ball.envelope(split, t0_split * f)),
+                          to_path(path, ball.envelope(split, t1_split + (1.0 - t1_split) * f))});
     }
+    if (!(nearest > ball.r - tol))
+      return std::unexpected(Error::failed("the pipe folds over itself where the ball leaves the plane's end"));
   }
   const auto M = whole ? std::make_shared<const geom::nurbs::surface::NurbsSurface>(*whole) : nullptr;
   const auto SW = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*wall_strip);
@@ -1617,13 +1587,8 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   // The crease's two sides from the split to the end circle.
   const Piece crease_wall = iso_v(*SW, 1.0), crease_edge = iso_v(*SE, 0.0);
   const Piece section = iso_u(R ? *R : *M, 0.0);
-  const Piece split_wall = section_piece(ball, split, 0.0, t_kept), split_edge = section_piece(ball, split, t1_split, 1.0);
-  const double tip0 = tip.t0(), tip1 = tip.t1();
-  const Piece tip_piece{shared(std::move(tip)), tip0, tip1};
-  // The wall's side of the round crease kept from where the own crease meets it, and that crease.
-  const Piece wall_kept{crease_wall.curve, u_met, 1.0};
-  const std::optional<Piece> own_piece =
-      own ? std::optional<Piece>{Piece{shared(own->curve), own->curve.t0(), own->curve.t1()}} : std::nullopt;
+  const Piece split_wall = section_piece(ball, split, 0.0, t0_split), split_edge = section_piece(ball, split, t1_split, 1.0);
+  const Piece tip_piece{shared(std::move(tip)), 0.0, 1.0};
   const Vec3 PO = ball.plane_contact(aO), KO = ball.edge_contact(aO), PL = ball.plane_contact(aL),
              KL = ball.edge_contact(aL);
   const Vec3 below = dL * depth;
@@ -1651,7 +1616,7 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   plane_face(V, -lean, after({segment(V, KO)}, highs, {high_strip, segment(KL, KL2), segment(KL2, V2), segment(V2, V)}));
   plane_face(V2, dL, {segment(V2, KL2), bottom, segment(PL2, V2)});
   {
-    std::vector<Piece> loop{arc0, backwards(wall_kept), tip_piece, crease_edge};
+    std::vector<Piece> loop{arc0, backwards(crease_wall), tip_piece, crease_edge};
     if (!to_edge) loop.push_back(arc1);
     loop.insert(loop.end(), {segment(KL, KL2), bottom, segment(PL2, PL)});
     // Counter-clockwise about the normal into the round at the middle of its end arc.
@@ -1660,31 +1625,17 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
     b.face_from_curves(Surface::Cylinder{math::Frame::new_(CL, dL, ex), ball.r}, true, loops, tag);
   }
   // Counter-clockwise in (u, v): u along the turn, v across from the wall's side. The part that reaches the split
-  // holds the crease's tip, after the split's section on the wall's side (and the own crease, where the sheets end
-  // there).
-  const auto to_tip = [&](std::initializer_list<Piece> first, std::initializer_list<Piece> more) {
-    std::vector<Piece> out(first);
-    out.push_back(split_wall);
-    if (own_piece) out.push_back(*own_piece);
-    out.push_back(tip_piece);
-    out.insert(out.end(), more.begin(), more.end());
-    return out;
-  };
+  // holds the crease's tip.
   if (R && M) {
     const Piece joint = iso_u(*M, 0.0);
     pipe_face(b, ball, R, 0.5, 0.5, 0.5 * (aO + a_whole), {lows.front(), joint, backwards(highs.front()), backwards(section)}, tag);
     pipe_face(b, ball, M, 0.25, 0.5, a_whole + (split - a_whole) * 0.25,
-              to_tip({lows.back()}, {split_edge, backwards(highs.back()), backwards(joint)}), tag);
+              {lows.back(), split_wall, tip_piece, split_edge, backwards(highs.back()), backwards(joint)}, tag);
   } else {
     pipe_face(b, ball, R ? R : M, 0.25, 0.5, aO + (split - aO) * 0.25,
-              to_tip({lows.back()}, {split_edge, backwards(highs.back()), backwards(section)}), tag);
+              {lows.back(), split_wall, tip_piece, split_edge, backwards(highs.back()), backwards(section)}, tag);
   }
-  {
-    std::vector<Piece> loop{low_strip, arc0, backwards(wall_kept)};
-    if (own_piece) loop.push_back(backwards(*own_piece));
-    loop.push_back(backwards(split_wall));
-    pipe_face(b, ball, SW, 0.5, 0.5, strip_turn(0.5), std::move(loop), tag);
-  }
+  pipe_face(b, ball, SW, 0.5, 0.5, strip_turn(0.5), {low_strip, arc0, backwards(crease_wall), backwards(split_wall)}, tag);
   {
     std::vector<Piece> loop{crease_edge};
     if (!to_edge) loop.push_back(arc1);

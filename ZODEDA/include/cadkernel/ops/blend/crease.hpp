@@ -222,9 +222,6 @@ Result<OwnCrease> own_crease(const OverEdge& ball, double tol, std::size_t sampl
 // fillet's end section does not lie on the other face's plane, the other fillet does not run on past the vertex,
 // the dip reaches `depth`, the crease runs behind the leaning fillet's end section, a ball resting on the plane's
 // end does so from the leaning end or on into the dip nearly to its reach or the leaning end, or no fit holds.
-// Where it rests on into the dip and the pipe folds over itself where the ball leaves the plane's end, the two
-// sheets end at their own crease (own_crease, with the wall's face first) where that runs from the rest's section on
-// the wall's side of the dip to the round; none where it does not.
 Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, double tol, std::uint64_t tag = 0);
 
 }  // namespace cadkernel::ops::blend
