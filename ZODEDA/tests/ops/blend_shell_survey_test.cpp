@@ -2213,6 +2213,47 @@ TEST(EverydaySurvey, RestingBallsSeeALayerAHundredthOfARadiusDeep) {
   }
 }
 
+// Three second-seed side-edge draws (354, 463, 936) were called wrong for a layer of 1e-4 r to 1.8e-3 r missing
+// beyond a ball resting on both boxes. The points do lie in what the rolling ball leaves: the nearest centre clear
+// of both boxes by r, sought independently (Newton onto both offsets from a 40³ grid of starts, then down the
+// path; no point on one offset alone comes nearer), is 1.000138 r, 1.001 r and 1.001 r away. The body holds them:
+// its nearest face lies on that ball's sphere, 1.4e-4 r, 1e-3 r and 1e-3 r off, its outward normal turned from the
+// point, and most rays leave the body an odd number of times. SolidIndex::classify calls them outside: one of its
+// rays misses a crossing of the blend's spline face (draw 354 along (0.5773, 0.5211, 0.6285) sees no hit; 463 and
+// 936 along (0.1353, -0.9048, 0.4036) leave and enter the face and are not seen to leave again). Disabled until
+// classify is mended.
+TEST(EverydaySurvey, DISABLED_ClassifyHoldsPointsJustInsideSideEdgeFillets) {
+  struct Draw {
+    Stand st;
+    double r;
+    Vec3 p;
+  };
+  const Draw draws[] = {
+      {{36.591993339809889, 46.184974500688206, 11.599902755380672, 24.474791442189293, 23.177917754250785,
+        5.1152366740812019, 33.066805059750408, 0.27700819451384873, {30.610744953936852, 24.668762370715299}},
+       1.6783297709112983,
+       {37.955803372197302, 38.989886313408263, 5.1214828213913481}},
+      {{41.546942531811702, 65.420943046207498, 12.855833486134705, 24.976215457346466, 10.682658042697774,
+        7.0064486373293935, 23.42138910248655, 1.362190820290121, {38.395684953902382, 25.365065907834904}},
+       2.2278761773216043,
+       {41.228403771418854, 11.121479044925602, 13.177613032188139}},
+      {{49.563626236381893, 68.64175588564288, 24.717015443715155, 21.912853172512854, 9.2227307282591866,
+        14.889210587739667, 32.3573434673715, 1.347817141153733, {47.022721619293179, 30.707497961276708}},
+       2.2624968714789802,
+       {49.272574263286678, 18.140861616053996, 25.045914719342509}}};
+  for (const Draw& d : draws) {
+    SCOPED_TRACE(d.st.text());
+    const auto body = stand_filleted(d.st, d.r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    const auto index = cadkernel::query::SolidIndex::new_(*body);
+    const auto near = index.closest_point(d.p);
+    ASSERT_GT(near.distance, 1e-4 * d.r);
+    ASSERT_LT(near.distance, 2e-3 * d.r);
+    for (const Vec3 n : index.normals_at(near.point)) EXPECT_LT(n.dot(d.p - near.point), 0) << near.point.debug();
+    EXPECT_EQ(index.classify(d.p), Loc::In);
+  }
+}
+
 // Where the ball's centre as it starts to pivot lies past the vertex along the line where the plane meets a face
 // (the fillet along that face runs on beyond the face's edge), the corner's envelope folds (RollOverEdge.
 // AWallHeadingBackOverTheSideFoldsTheEnvelope) into the round of the fillet on the face the ball pivots onto. The
