@@ -2254,6 +2254,29 @@ TEST(EverydaySurvey, DISABLED_ClassifyHoldsPointsJustInsideSideEdgeFillets) {
   }
 }
 
+// A stand whose tool's foot lies just above the plate's floor, turned so one wall crosses the side near its corner:
+// the body kept a layer about a thousandth of a radius deep under the foot just past the side, inside a ball clear
+// of both boxes. Either the body leaves every resting ball there, or the fillet is refused.
+TEST(EverydaySurvey, NoLayerUnderALowFootPastTheSide) {
+  const Stand st{55.883672305748632, 41.227313444991943, 10.818967740885018, 13.946787712006408, 21.849821956522366,
+                 1.2013721745515595, 20.095083970596232, 0.55151012567853896, {53.386616221997258, 17.488981601908588}};
+  const double r = 3.6235730696380943;
+  const auto body = stand_filleted(st, r);
+  if (!body) {
+    // Refused: the ball rests on the plate's bottom edge as it turns under the foot, and the sentence says so.
+    EXPECT_NE(body.error().display().find("rests on its end"), std::string::npos) << body.error().display();
+    return;
+  }
+  const auto index = cadkernel::query::SolidIndex::new_(*body);
+  const RollingBall ball(st, r);
+  // The body's surface nearest the place the layer was seen lies in no ball clear of both boxes.
+  const auto near = index.closest_point({56.743474686730124, 6.5802359809242761, 0.89381048407010433});
+  EXPECT_LT(ball.held(near.point), 1e-4 * r) << near.point.debug();
+  Rng rng(7);
+  const SeamMiss m = RestingBalls(st, r).check(index, ball, seam_points, 1e-3 * r, rng);
+  EXPECT_FALSE(m.found) << m.at.debug() << " " << m.depth / r;
+}
+
 // Where the ball's centre as it starts to pivot lies past the vertex along the line where the plane meets a face
 // (the fillet along that face runs on beyond the face's edge), the corner's envelope folds (RollOverEdge.
 // AWallHeadingBackOverTheSideFoldsTheEnvelope) into the round of the fillet on the face the ball pivots onto. The

@@ -520,6 +520,31 @@ Piece on_wall(const OverEdge& ball, Vec3 a, Vec3 b) {
 
 }  // namespace
 
+namespace {
+
+// Centres and sections sampled over a resting ball's turn to find where its envelope passes inside a ball further
+// along.
+constexpr int REST_FOLD_CENTRES = 256;
+constexpr int REST_FOLD_SECTIONS = 128;
+
+// Whether the envelope of a ball resting on the face's end over part of its turn comes more than tol inside one of
+// the balls along its path.
+bool rest_folds(const OverEdge& ball, double tol) {
+  const double span = ball.turn();
+  std::array<Vec3, REST_FOLD_CENTRES + 1> centres;
+  for (int i = 0; i <= REST_FOLD_CENTRES; ++i) centres[static_cast<std::size_t>(i)] = ball.centre(span * i / REST_FOLD_CENTRES);
+  const double reach = ball.r - tol;
+  for (int i = 0; i <= REST_FOLD_SECTIONS; ++i)
+    for (int j = 1; j < 8; ++j) {
+      const Vec3 p = ball.envelope(span * i / REST_FOLD_SECTIONS, j / 8.0);
+      for (const Vec3& c : centres)
+        if (p.distance(c) < reach) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint64_t tag) {
   const double span = ball.turn();
   const Vec3 n = ball.plane;
@@ -549,6 +574,11 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
     return std::unexpected(
         Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
                       "the plane"));
+  // Resting on the face's end, the centre's path bends sharply where the rest begins: the envelope there may pass
+  // inside the balls on the far side of the bend, a layer the rolling ball does not leave.
+  if (ball.rest && rest_folds(ball, tol))
+    return std::unexpected(
+        Error::failed("the rolling ball's envelope folds over itself where the ball starts resting on the face's end"));
   // The pipe in parts along the turn, split where the ball starts or stops resting on the face's end: their turns.
   std::vector<double> turns{0.0, span};
   if (ball.rest) turns.insert(turns.begin() + 1, ball.rest->turn);
