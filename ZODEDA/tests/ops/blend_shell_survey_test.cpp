@@ -2277,6 +2277,30 @@ TEST(EverydaySurvey, NoLayerUnderALowFootPastTheSide) {
   EXPECT_FALSE(m.found) << m.at.debug() << " " << m.depth / r;
 }
 
+// A low tool whose foot lies under a radius over the plate's floor, one wall crossing the side and leaning back over
+// it: under the foot just past the side the rolling ball fills a point that no ball clear of both boxes holds. The
+// pivot's pipe there folded over itself where the ball starts resting on the plate's bottom edge, and the body was
+// taken. Either the body fills the point and leaves every resting ball, or the fillet is refused.
+TEST(EverydaySurvey, FootPastTheSideUnderAWallFillsTheRollingBall) {
+  const Stand st{52.701025985060014, 79.896870093863029, 11.096544501095458, 19.052386029379988, 15.06792280115295,
+                 2.2084032812879859, 26.620412651869614, 0.41925560419422769, {51.893508542652107, 28.336910800007988}};
+  const double r = 2.809062466968026;
+  const Vec3 at{54.716014289006061, 38.371040573092294, 2.1379139054127689};
+  const RollingBall ball(st, r);
+  ASSERT_NE(ball.inside(at), std::optional<bool>(false));
+  ASSERT_LT(ball.held(at), 0);
+  const auto body = stand_filleted(st, r);
+  if (!body) { EXPECT_FALSE(body.error().message().empty()); return; }
+  if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+  const auto index = cadkernel::query::SolidIndex::new_(*body);
+  EXPECT_EQ(index.classify(at), Loc::In);
+  Rng rng(11);
+  const SeamMiss m = RestingBalls(st, r).check(index, ball, seam_points, 1e-3 * r, rng);
+  EXPECT_FALSE(m.found) << m.at.debug() << " " << m.depth / r;
+  const Disagreement miss = monte_carlo(*body, ball, at - Vec3{1, 1, 1} * r, at + Vec3{1, 1, 1} * r, 1500, rng);
+  EXPECT_EQ(miss.count, 0) << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+}
+
 // Where the ball's centre as it starts to pivot lies past the vertex along the line where the plane meets a face
 // (the fillet along that face runs on beyond the face's edge), the corner's envelope folds (RollOverEdge.
 // AWallHeadingBackOverTheSideFoldsTheEnvelope) into the round of the fillet on the face the ball pivots onto. The
@@ -8884,6 +8908,58 @@ void low_box_pivot_described(const StandAt& draw, bool behind) {
 TEST(EverydaySurvey, LowBoxesPivotRestingOnThePlatesBottomEdgePastTheSide) {
   for (const StandAt& draw : FOOT_DIP_DRAWS) low_box_pivot_described(draw, false);
   low_box_pivot_described(LOW_BOX_CREASE_BEHIND, true);
+}
+
+// A low box whose pivot down the side rests on the plate's bottom edge from outside the dip: the ball leaves the side
+// past the crease's reach. About that turn the path bends sharply and the pipe, off the round, runs into the balls
+// either side of the bend (by brute force, about a ten-thousandth of a radius deep), where a ball clear of both boxes
+// holds it: the piece fitted through those sections folds over itself (its spline's normal turns over near the
+// joint with the resting part, and classify reads the body wrong about it). The folded piece is refused so, the
+// plain ball's is built, and the fillet is refused with the resting sentence.
+TEST(EverydaySurvey, LowBoxesPivotRestingPastTheDipRefusedWhereItsPipeFolds) {
+  const Stand st{52.701025985060014, 79.896870093863029, 11.096544501095458, 19.052386029379988, 15.06792280115295,
+                 2.2084032812879859, 26.620412651869614, 0.41925560419422769, {51.893508542652107, 28.336910800007988}};
+  const double r = 2.809062466968026;
+  const auto walls = resting_walls(st, r, true);
+  ASSERT_EQ(walls.size(), 1u);
+  const auto ball = blend::OverEdge::new_({st.X, walls[0].y, st.z0}, {1, 0, 0}, walls[0].normal, {0, 0, -1}, r);
+  ASSERT_TRUE(ball.has_value());
+  ASSERT_TRUE(ball->folds());
+  const auto rest = blend::OverEdge::resting_on(*ball, {st.X, 0, 0}, {0, 1, 0});
+  ASSERT_TRUE(rest.has_value());
+  ASSERT_TRUE(rest->rest->second);
+  const double from = rest->rest->turn, span = rest->turn();
+  EXPECT_NEAR(from, std::asin(st.z0 / r), 1e-9);
+  const auto found = blend::crease(*rest, 9);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_FALSE(found->second);
+  EXPECT_GT(from, found->reach + 1e-2);
+  // The deepest an envelope point off the round lies inside a ball of the path, over sections about the bend.
+  std::vector<Vec3> centres;
+  for (int k = 0; k <= 4000; ++k) centres.push_back(rest->centre(span * k / 4000));
+  const RollingBall rolling(st, r);
+  double deepest = 0.0;
+  Vec3 at;
+  for (int i = -10; i <= 10; ++i)
+    for (int j = 1; j < 40; ++j) {
+      const Vec3 p = rest->envelope(from + 0.01 * i, j / 40.0);
+      if (!(blend::round_gap(*rest, false, p) > 0.0)) continue;
+      double least = INFINITY;
+      for (const Vec3 c : centres) least = std::min(least, p.distance(c));
+      if (r - least > deepest) deepest = r - least, at = p;
+    }
+  EXPECT_GT(deepest, 5e-5 * r);
+  EXPECT_LT(deepest, 1e-3 * r);
+  EXPECT_GT(rolling.held(at), 0.5 * deepest) << at.debug();
+  EXPECT_TRUE(blend::folded_pivot_piece(*ball, 0.5 * r, cadkernel::tol::LINEAR).has_value());
+  const auto piece = blend::folded_pivot_piece(*rest, 0.5 * r, cadkernel::tol::LINEAR);
+  ASSERT_FALSE(piece.has_value());
+  EXPECT_EQ(piece.error().message(), "the pipe folds over itself where the ball leaves the plane's end");
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("rests on its end"), std::string::npos) << body.error().message();
+  EXPECT_NE(body.error().message().find("a radius under 2.208 keeps the balls on the faces"), std::string::npos)
+      << body.error().message();
 }
 
 // The nearest centre, by brute force, of the resting pivot's path over the turns [a0, a1] to p: its turn and distance.

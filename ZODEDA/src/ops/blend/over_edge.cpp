@@ -1375,6 +1375,11 @@ namespace {
 
 // Crease samples down each side the piece is built from.
 constexpr std::size_t PIECE_CREASE = 17;
+// Sections over the turn outside the dip, and about the turn where the ball starts resting on the plane's end (as a
+// share of the whole turn either side of it), checked to lie in no other ball of the path.
+constexpr int REST_BEND_SECTIONS = 128;
+constexpr int REST_BEND_NEAR = 32;
+constexpr double REST_BEND_BAND = 0.05;
 
 // The arc of the ball at turn a from across t0 to across t1 (as OverEdge::envelope), as one rational quadratic: a
 // point where the two meet.
@@ -1498,6 +1503,31 @@ Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool sec
   return cubic_across(point, t0, t1, tol, "the crease's tip");
 }
 
+// Whether the pipe of a ball resting on the plane's end comes more than tol inside a ball of its path, over the
+// turns from a0 to a1 and off the round of the leaning face's fillet (second as crease()): where the ball starts to
+// rest the path bends sharply, and the sheets either side of the bend may run into each other's balls, a layer no
+// crease of the piece bounds.
+bool folds_at_rest(const OverEdge& ball, bool second, double a0, double a1, double tol) {
+  const auto centre = [&](double a) { return ball.centre(a); };
+  const CreasePath<decltype(centre)> path{centre, 0.0, ball.turn()};
+  const auto inside = [&](double a) {
+    for (int i = 0; i <= CREASE_CLEAR_CHECKS; ++i) {
+      const Vec3 p = ball.envelope(a, static_cast<double>(i) / CREASE_CLEAR_CHECKS);
+      if (round_gap(ball, second, p) > 0.0 && to_path(path, p) < ball.r - tol) return true;
+    }
+    return false;
+  };
+  const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+  for (int k = 0; k <= REST_BEND_SECTIONS; ++k)
+    if (inside(lo + (hi - lo) * k / REST_BEND_SECTIONS)) return true;
+  const double band = REST_BEND_BAND * ball.turn();
+  for (int k = -REST_BEND_NEAR; k <= REST_BEND_NEAR; ++k) {
+    const double a = ball.rest->turn + band * k / REST_BEND_NEAR;
+    if (a >= lo && a <= hi && inside(a)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, double tol, std::uint64_t tag) {
@@ -1532,6 +1562,10 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   if (ball.rest && (ball.rest->second == second || !(rest_back > REST_IN_DIP * reach_back) ||
                     (rests_in_dip && !(rest_back < reach_back - 1e-3 * span))))
     return std::unexpected(Error::failed("the ball rests on the plane's end where the pipe creases"));
+  // Resting from outside the dip, the pipe about the bend where the ball leaves the plane bounds the body only where
+  // it keeps out of the path's other balls.
+  if (ball.rest && !rests_in_dip && folds_at_rest(ball, second, reach, aO, tol))
+    return std::unexpected(Error::failed("the pipe folds over itself where the ball leaves the plane's end"));
 
   // The pipe in three parts: where its sections are whole or dip only a little, from the other end to a turn a
   // third of the way on from the crease's reach, the crease's tip a hole in it; and past that the strips beside

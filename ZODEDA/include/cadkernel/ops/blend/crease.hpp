@@ -221,7 +221,9 @@ Result<OwnCrease> own_crease(const OverEdge& ball, double tol, std::size_t sampl
 // past the vertex) and the two sections. Its faces tagged tag. None where the crease is not found, the leaning
 // fillet's end section does not lie on the other face's plane, the other fillet does not run on past the vertex,
 // the dip reaches `depth`, the crease runs behind the leaning fillet's end section, a ball resting on the plane's
-// end does so from the leaning end or on into the dip nearly to its reach or the leaning end, or no fit holds.
+// end does so from the leaning end or on into the dip nearly to its reach or the leaning end, the pipe of a ball
+// resting on it from outside the dip comes, off the round, inside another ball of the path (it folds over itself
+// about the bend where the ball starts to rest), or no fit holds.
 Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, double tol, std::uint64_t tag = 0);
 
 }  // namespace cadkernel::ops::blend
