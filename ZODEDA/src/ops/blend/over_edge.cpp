@@ -1508,12 +1508,26 @@ Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool sec
 // rest the path bends sharply, and the sheets either side of the bend may run into each other's balls, a layer no
 // crease of the piece bounds.
 bool folds_at_rest(const OverEdge& ball, bool second, double a0, double a1, double tol) {
-  const auto centre = [&](double a) { return ball.centre(a); };
-  const CreasePath<decltype(centre)> path{centre, 0.0, ball.turn()};
+  // The path's centres as to_path samples them, made once: the nearest sample, then (unless it already holds the
+  // point) the nearest centre about it.
+  const double step = ball.turn() / CREASE_REACH;
+  std::array<Vec3, CREASE_REACH + 1> centres;
+  for (int i = 0; i <= CREASE_REACH; ++i) centres[static_cast<std::size_t>(i)] = ball.centre(step * i);
+  const double reach = ball.r - tol;
+  const auto held = [&](Vec3 p) {
+    int best = 0;
+    double least = INFINITY;
+    for (int i = 0; i <= CREASE_REACH; ++i)
+      if (const double d = centres[static_cast<std::size_t>(i)].distance(p); d < least) least = d, best = i;
+    if (least < reach) return true;
+    const auto far = [&](double a) { return ball.centre(a).distance(p); };
+    return geom::intersect::golden_min(far, step * std::max(best - 1, 0), step * std::min(best + 1, CREASE_REACH)).second <
+           reach;
+  };
   const auto inside = [&](double a) {
     for (int i = 0; i <= CREASE_CLEAR_CHECKS; ++i) {
       const Vec3 p = ball.envelope(a, static_cast<double>(i) / CREASE_CLEAR_CHECKS);
-      if (round_gap(ball, second, p) > 0.0 && to_path(path, p) < ball.r - tol) return true;
+      if (round_gap(ball, second, p) > 0.0 && held(p)) return true;
     }
     return false;
   };
