@@ -1289,6 +1289,13 @@ TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundEate
 TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundTheSliverUnderTheContactLeftOut) {
   expect_top_piece_sewn({0.67599433113637575, 0.82569629532658828, 3.3432929698087741});
 }
+// The wall of draw 853 of that family's seed 0x5EED1234, 44° off square, where the side round (tangent to the side
+// face) crosses the straight fillet's contact line on the top a millionth of a radius past the side: the crossing
+// lies within the slack of the band's rim along the side face's edge there, but on no edge of the faces that rim
+// meets, which are cut only where the edges it runs along end.
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundCrossingTheContactLineByTheSide) {
+  expect_top_piece_sewn({0.76756003248067606, 0.76055134346644193, 2.7466337300495622});
+}
 // Split at the crease's first sample past a fiftieth of the turn instead (the second piece a resting wall's join
 // tries), the pieces are sewn too.
 TEST(RestOnTheFacesEnd, TheTopsPieceSplitAtTheCreasesSampleIsSewnToo) {

@@ -3755,6 +3755,15 @@ const std::pair<Stand, double> TOPS_SEWN_AGAIN[] = {
 TEST(EverydaySurvey, TopsBandSewnWithTheContactsSliverGivenUpJoinsTheBody) { expect_top_split_joined(TOPS_SEWN_AGAIN[0]); }
 TEST(EverydaySurvey, TopsBandSewnWithTheContactInTheFirstFaceJoinsTheBodyA) { expect_top_split_joined(TOPS_SEWN_AGAIN[1]); }
 TEST(EverydaySurvey, TopsBandSewnWithTheContactInTheFirstFaceJoinsTheBodyB) { expect_top_split_joined(TOPS_SEWN_AGAIN[2]); }
+// Draw 853 of 0x5EED1234, whose side round crosses the straight fillet's contact line on the top a millionth of a
+// radius past the side: the band's rim along the side face's edge there is cut only where the edges it runs along
+// end. Joined, against the rolling ball.
+TEST(EverydaySurvey, TopsBandSewnWithItsRimCutWhereItsEdgesEndJoinsTheBody) {
+  expect_top_split_joined({{57.528627937236791, 48.512074654014711, 15.737859861081981, 13.660100720094151,
+                            22.000146949433127, 3.6257368493393152, 38.504350116025968, 0.80323629431422061,
+                            {55.806090105486966, 24.546213798528708}},
+                           2.7466337300495622});
+}
 
 // Draws with a wall resting all over the top's turn, its crease ending short of the reach, whose pipe over the turn
 // passes through the seam's end on the turn's end section a second time, by the pivot edge's contact just past the
@@ -3784,13 +3793,14 @@ TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyD) { expect_t
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
 // its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and
-// on 89 of the 90 of 0x5EED1234. The piece is built on 88 and 86 of them (53 and 63 before the band's faces were made
+// on 89 of the 90 of 0x5EED1234. The piece is built on 88 and 87 of them (53 and 63 before the band's faces were made
 // where the crease ends short of its reach, 73 and 72 before the crease was fitted in two parts where the seam
 // starts, 79 and 76 before the band was sewn again with its own sense along the rims settling what the depths and
 // the fill beside them leave open, 85 and 84 before the pipe over the turn short of the reach was fitted again across
-// only up to halfway between the seam's end and the pivot edge's contact where its face crossed itself). Where the
-// faces are not made: the seam round the upright edge does not end where the outline needs it on 4 and 1; where the
-// band is not sewn, its rims do not close a face of the prisms on draw 853 of 0x5EED1234.
+// only up to halfway between the seam's end and the pivot edge's contact where its face crossed itself, 88 and 86
+// before a rim of the band along the prisms' edges was cut, where sewing it so failed, only where those edges end).
+// Where the faces are not made: the seam round the upright edge does not end where the outline needs it on 4 and 1,
+// and on one of 0x5EED1234 the turn's end section does not bound the body from the end edge to the seam.
 // Besides, every wall whose top rests over the turn's last part alone (TopPartRest), tallied as "part:" by its piece's
 // verdict (part_top_piece, the same reach), printed the same way. Of the first thousand draws there are 235 such walls
 // of the default seed and 232 of 0x5EED1234; on 6 and 9 the prisms are not made (the fillet along the top runs on out

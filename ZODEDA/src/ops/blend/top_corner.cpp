@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -876,8 +877,10 @@ Taken taken_in(const TopRest& top, const topo::Solid& less, const topo::Solid& p
 
 // The band sewn into the prisms less the side round as top_piece_sewn says; a rim on the surfaces of several faces
 // goes with the one a rim beside it is in, else (and with `by_surface` alone) the one whose surface it lies nearer.
+// A rim along edges is cut where any vertex of the prisms lies inside it, or with `own_ends` only where the ends of
+// the edges it runs along do.
 Result<topo::Solid> sewn_into(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol,
-                              bool by_surface, bool fallback) {
+                              bool by_surface, bool fallback, bool own_ends = false) {
   for (const topo::Face& face : less.faces)
     if (face.loops.size() != 1)
       return std::unexpected(piece_error("a face of the prisms less the side round has holes"));
@@ -990,10 +993,24 @@ Result<topo::Solid> sewn_into(const TopRest& top, const topo::Solid& less, const
       if (std::find(along_rims.begin(), along_rims.end(), i) == along_rims.end()) along_rims.push_back(i);
   for (const std::size_t i : along_rims) {
     const topo::Edge& e = sheet.edge(i);
-    for (const Vec3 v : less.vertices)
+    // The vertices it may be cut at, by index.
+    std::vector<std::size_t> at;
+    if (own_ends) {
+      for (std::size_t j = 0; j < less.edges.size(); ++j)
+        if (std::find(along[j].begin(), along[j].end(), i) != along[j].end())
+          at.insert(at.end(), {less.edges[j].v0, less.edges[j].v1});
+      std::sort(at.begin(), at.end());
+      at.erase(std::unique(at.begin(), at.end()), at.end());
+    } else {
+      at.resize(less.vertices.size());
+      std::iota(at.begin(), at.end(), std::size_t{0});
+    }
+    for (const std::size_t k : at) {
+      const Vec3 v = less.vertices[k];
       if (e.curve.eval(e.curve.param_in(v, e.t0, e.t1)).distance(v) <= tol::SECOND &&
           v.distance(sheet.vertex(e.v0)) > tol::SECOND && v.distance(sheet.vertex(e.v1)) > tol::SECOND)
         rim_cuts[i].push_back(v);
+    }
   }
   topo::builder::Builder b;
   for (const topo::Face& face : sheet.faces) {
@@ -1149,6 +1166,10 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
   // beside it on the fillet's round would claim it for the round, where it cuts no loop.
   for (const bool by_surface : {false, true})
     if (auto again = sewn_into(top, less, sheet, tol, by_surface, true)) return again;
+  // Where the side round crosses the straight fillet's contact line a hair off the side face (nearly tangent to it
+  // there), the crossing lies within the slack of a rim along the side face's edge but on no edge that rim meets:
+  // a rim is cut only where the edges it runs along end.
+  if (auto again = sewn_into(top, less, sheet, tol, false, true, true)) return again;
   return made;
 }
 
