@@ -162,7 +162,8 @@ Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
 // across; with `at_sample`, at the first of the crease's fitted points past that share instead): from the turn's
 // start, where every section leaves the end edge's contact along that edge, the strip between that contact and the
 // crease lofted on its own; and the strip of the pipe round the end edge (exact) from the seam to the contact on the
-// first face. The crease runs on the straight
+// first face (the seam there in one piece or several, where short of the turn's start it passes from one later ball
+// to another). The crease runs on the straight
 // fillet's round from the end edge's contact to where the seam starts on that fillet's end section, and along the
 // seam from there. Where the crease ends short of its reach (walls further off square), it ends on the seam's place
 // at the turn's start, and the seam runs on over the turn from there where the later sections meet the first balls,
