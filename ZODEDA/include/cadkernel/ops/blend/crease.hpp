@@ -135,7 +135,9 @@ struct TopSeam {
 // or at the turn's end. None where the straight fillet's end section has no such stretch, the seam is lost from one
 // section to the next (round the end edge its other ball comes within a fiftieth of the turn of the section's own,
 // or Newton's method fails), a section's place lies in a clear ball, two pieces do not meet within tol where it
-// passes from one to the other, or no fit within tol holds.
+// passes from one to the other, or no fit within tol holds. (Two pieces round the end edge found up to a hundred
+// tolerances apart, where the seam passes from one later ball to another, are joined by their chord where the seam's
+// places between lie on it: a piece of its own.)
 Result<TopSeam> own_seam(const TopRest& top, double tol);
 
 // The outline of the band of the top's pipe that bounds the body (the stretches TopRest::kept keeps of its sections
