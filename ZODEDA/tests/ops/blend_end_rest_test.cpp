@@ -1243,6 +1243,53 @@ TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARim
 TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimAlongAnEdgeByTwoOthers) {
   expect_top_piece_sewn({0.88484911026006685, 0.59531180229657021, 1.8643797624996188});
 }
+// Walls where, a little short of the turn's start, the seam round the upright edge passes from one later ball to
+// another (draws 109 and 260 of the side-edge family's default seed, 960 of 0x5EED1234): the seam's pieces meet end
+// to end, two of them round the upright edge; every section's kept stretch by the contact (TopRest::kept, from the
+// clear balls themselves) starts on them over the last fiftieth before the turn's start; and the band's faces, the
+// pipe round the upright edge and the pipe over the turn meeting along both pieces, are sewn to the prisms.
+void expect_top_seam_in_pieces_sewn(const WallTop& k) {
+  const auto top = k.rest();
+  ASSERT_TRUE(top) << k.name();
+  const double tol = cadkernel::tol::LINEAR;
+  const auto seam = cadkernel::ops::blend::own_seam(*top, tol);
+  ASSERT_TRUE(seam) << k.name() << ": " << seam.error().display();
+  std::size_t round = 0;
+  for (std::size_t i = 0; i < seam->curves.size(); ++i) {
+    const auto& c = seam->curves[i];
+    const Vec3 end = c.point(c.knots.back());
+    if (i + 1 < seam->curves.size()) {
+      const auto& next = seam->curves[i + 1];
+      EXPECT_LE(end.distance(next.point(next.knots.front())), tol) << k.name() << " piece " << i;
+    }
+    // A piece round the upright edge ends at a place of turn 1 or less.
+    double nearest = INFINITY, turn = 0.0;
+    for (const auto& q : seam->points)
+      if (q.at.distance(end) < nearest) nearest = q.at.distance(end), turn = q.turn;
+    round += turn <= 1.0;
+  }
+  EXPECT_EQ(round, 2u) << k.name();
+  for (int i = 0; i <= 40; ++i) {
+    const double w = 0.98 + 0.02 * i / 40;
+    const auto kept = top->kept(w, 256);
+    ASSERT_FALSE(kept.empty()) << k.name();
+    const Vec3 p = top->envelope(w, kept.back().first);
+    double off = INFINITY;
+    for (const auto& c : seam->curves) off = std::min(off, p.distance(c.point(c.closest_param(p))));
+    EXPECT_LE(off, tol) << k.name() << " at turn " << w;
+  }
+  expect_top_piece_sewn(k);
+}
+TEST(RestOnTheFacesEnd, TheTopsSeamRoundTheEdgePassingToAnotherBallIsSewnA) {
+  expect_top_seam_in_pieces_sewn({0.8129498116680034, 0.6841748384687526, 3.6178284051936092});
+}
+TEST(RestOnTheFacesEnd, TheTopsSeamRoundTheEdgePassingToAnotherBallIsSewnB) {
+  expect_top_seam_in_pieces_sewn({0.79303630870717571, 0.70139741631204888, 1.2656697312372471});
+}
+TEST(RestOnTheFacesEnd, TheTopsSeamRoundTheEdgePassingToAnotherBallIsSewnC) {
+  expect_top_seam_in_pieces_sewn({0.77645121402969963, 0.70844836226325136, 3.5197810084666319});
+}
+
 // Where the crease ends short of its reach: the sliver's rim along the pivot edge runs along the edges of two faces
 // of the prisms less the side round, and the rim round the upright edge touches the first face, whose side beyond it
 // clear balls resting on that face take (the wall 40° off square, of the smallest radius); and where the seam comes

@@ -3788,19 +3788,37 @@ TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyB) { expect_t
 TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyC) { expect_top_split_joined(TOPS_PIPE_TRIMMED[2]); }
 TEST(EverydaySurvey, TopsPipeFittedShortOfItsOtherSheetJoinsTheBodyD) { expect_top_split_joined(TOPS_PIPE_TRIMMED[3]); }
 
+// Draws with a wall resting all over the top's turn whose seam round the upright edge, a little short of the turn's
+// start, passes from one later ball to another: the pipe round that edge and the pipe over the turn meet along both
+// pieces (draw 260 of the default seed; joined, against the rolling ball), and along the chord between two found a
+// hair apart by the pivot edge's contact (draw 696 of that seed, a short corner's draw joined below).
+const std::pair<Stand, double> TOPS_SEAM_IN_PIECES[] = {
+    {{44.993167901589061, 64.836887219862945, 15.371603540279871, 14.13582795776494, 15.653697227700409,
+      9.6682559515488933, 26.904380488148647, 0.77776001808772066, {45.169482816507049, 34.98574071894928}},
+     1.2656697312372471},
+    {{41.556464767134642, 53.883558433320282, 20.225198338240297, 23.896773783627623, 12.809761298506469,
+      1.823792916266997, 44.989614963358264, 0.94377347518230192, {43.811570302524174, 26.962843760109596}},
+     0.86233237656607975}};
+TEST(EverydaySurvey, TopsSeamPassingToAnotherBallRoundTheEdgeJoinsTheBody) {
+  expect_top_split_joined(TOPS_SEAM_IN_PIECES[0]);
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
-// its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and
-// on 89 of the 90 of 0x5EED1234. The piece is built on 88 and 87 of them (53 and 63 before the band's faces were made
+// its refusal. Of the first thousand draws the band is outlined on 93 of the 94 such walls of the default seed and
+// on 89 of the 90 of 0x5EED1234. The piece is built on 92 and 88 of them (53 and 63 before the band's faces were made
 // where the crease ends short of its reach, 73 and 72 before the crease was fitted in two parts where the seam
 // starts, 79 and 76 before the band was sewn again with its own sense along the rims settling what the depths and
 // the fill beside them leave open, 85 and 84 before the pipe over the turn short of the reach was fitted again across
 // only up to halfway between the seam's end and the pivot edge's contact where its face crossed itself, 88 and 86
-// before a rim of the band along the prisms' edges was cut, where sewing it so failed, only where those edges end).
-// Where the faces are not made: the seam round the upright edge does not end where the outline needs it on 4 and 1,
-// and on one of 0x5EED1234 the turn's end section does not bound the body from the end edge to the seam.
+// before a rim of the band along the prisms' edges was cut, where sewing it so failed, only where those edges end,
+// and the seam round the upright edge was taken in several pieces where it passes from one later ball to another
+// short of the turn's start, and two such pieces found a hair apart were joined by their chord). Where the faces are
+// not made: the crease, ending at its reach by the turn's end, does not end on the seam's place at the turn's start
+// on draw 791 of the default seed, and the turn's end section bounds the body whole on draw 588 of 0x5EED1234; the
+// seam breaks a hair past the turn's start on draw 195 of the default seed.
 // Besides, every wall whose top rests over the turn's last part alone (TopPartRest), tallied as "part:" by its piece's
 // verdict (part_top_piece, the same reach), printed the same way. Of the first thousand draws there are 235 such walls
 // of the default seed and 232 of 0x5EED1234; on 6 and 9 the prisms are not made (the fillet along the top runs on out
@@ -3835,13 +3853,14 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
-// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam found afresh
-// round the upright edge, a hair short of the turn's start, whose ball there is first found a twentieth of a
-// thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius away, or a seam place in a
-// clear ball. (The third, draw 195 of the default seed, whose seam breaks where it is found afresh at the turn's
-// start, is an end-rest test's wall; draw 896's, once lost a little past the turn's start, is outlined there.) Each
-// draw's walls are checked: `why` is in the sentence of one of them.
-void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
+// The walls of the draws above whose band is not outlined (top_band), each for its own cause: a seam place in a
+// clear ball. (Draw 195 of the default seed, whose seam breaks where it is found afresh a hair past the turn's start,
+// is an end-rest test's wall; draw 896's, once lost a little past the turn's start, is outlined there.) And draw 696
+// of the default seed, whose seam found afresh round the upright edge a hair short of the turn's start, by the pivot
+// edge's contact, starts half a thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius
+// away: the seam's places between lie on the chord that joins the two, and the band is outlined. Each draw's walls
+// are checked: `why` is in the sentence of one of them.
+void expect_band_said(std::uint64_t seed, int draw, std::string_view why) {
   Rng rng(seed);
   for (int i = 0; i <= draw; ++i) {
     const auto [st, r] = draw_side_stand(rng);
@@ -3856,11 +3875,44 @@ void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
     EXPECT_NE(said.find(why), std::string::npos) << st.text() << " r " << r << ": " << said;
   }
 }
-TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamBreaks) {
-  expect_band_refused(0x5EED0047 + 13, 696, "the seam breaks at turn 0.9995");
+TEST(EverydaySurvey, TopBandOfARestingWallWhoseSeamIsFoundAHairApartIsOutlined) {
+  expect_band_said(0x5EED0047 + 13, 696, "outlined");
+  // The seam's three pieces round the upright edge (the chord between the two found apart) meet end to end, and
+  // every section's kept stretch by the contact (TopRest::kept, from the clear balls themselves) starts on them over
+  // the last five hundredths of the turn round the edge.
+  const auto& [st, r] = TOPS_SEAM_IN_PIECES[1];
+  const auto walls = resting_walls(st, r);
+  ASSERT_EQ(walls.size(), 1u);
+  const auto top = top_rest(st, r, walls.front());
+  ASSERT_TRUE(top);
+  const double tol = cadkernel::tol::LINEAR;
+  const auto seam = blend::own_seam(*top, tol);
+  ASSERT_TRUE(seam) << seam.error().display();
+  std::size_t round = 0;
+  for (std::size_t i = 0; i < seam->curves.size(); ++i) {
+    const auto& c = seam->curves[i];
+    const Vec3 end = c.point(c.knots.back());
+    if (i + 1 < seam->curves.size()) {
+      EXPECT_LE(end.distance(seam->curves[i + 1].point(seam->curves[i + 1].knots.front())), tol) << "piece " << i;
+    }
+    double nearest = INFINITY, turn = 0.0;
+    for (const auto& q : seam->points)
+      if (q.at.distance(end) < nearest) nearest = q.at.distance(end), turn = q.turn;
+    round += turn <= 1.0;
+  }
+  EXPECT_EQ(round, 3u);
+  for (int i = 0; i <= 100; ++i) {
+    const double w = 0.995 + 0.005 * i / 100;
+    const auto kept = top->kept(w, 256);
+    ASSERT_FALSE(kept.empty());
+    const Vec3 p = top->envelope(w, kept.back().first);
+    double off = INFINITY;
+    for (const auto& c : seam->curves) off = std::min(off, p.distance(c.point(c.closest_param(p))));
+    EXPECT_LE(off, tol) << "at turn " << w;
+  }
 }
 TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
-  expect_band_refused(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
+  expect_band_said(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
 }
 // Draw 996 of 0x5EED1234, whose top's dip closes narrowly: the crease's reach lies where the kept stretches of the
 // sections (from 1024 cells across) pass from two to one, and the band is outlined. (The search for each section's
@@ -5601,8 +5653,10 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 // drops its pipe's spur along the crease of the wall and the top's round (BooleanTangentTool). On draw 3 of the second
 // seed the top's piece is built once its band is sewn again with its own sense along the rims (TopsBandSewn...). On
 // draw 8 and on draw 18 of the second seed it is built once the pipe over the turn is fitted across short of its
-// other sheet, where its face crossed itself (TopsPipeFittedShortOfItsOtherSheet...).
-const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8};
+// other sheet, where its face crossed itself (TopsPipeFittedShortOfItsOtherSheet...). On draw 14 it is built once
+// the seam's two pieces found a hair apart round the upright edge are joined by their chord
+// (TopBandOfARestingWallWhoseSeamIsFoundAHairApartIsOutlined).
+const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8, 14};
 const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
@@ -5656,6 +5710,9 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesA
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltG) {
   corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(6, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltH) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(7, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
   corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(1, 1));

@@ -1036,6 +1036,8 @@ constexpr int SEAM_BACK = 16;
 // Points along each cubic, first and at most; a piece under SEAM_CHORD tolerances long may be fitted by its chord.
 constexpr std::size_t SEAM_FIRST = 9, SEAM_LAST = 513;
 constexpr double SEAM_CHORD = 100.0;
+// The seam's places checked between two pieces found a hair apart.
+constexpr int SEAM_BRIDGE_CHECKS = 4;
 
 // The centre over the turn at s (TopRest::centre's) carried on past the turn's ends, and its rate in s.
 Vec3 turn_centre(const TopRest& top, double s) { return top.ball.centre(top.ball.turn() * (s - 1.0)); }
@@ -1182,6 +1184,19 @@ std::optional<SeamAt> reseed(const TopRest& top, double w, double t) {
   const Vec3 p = top.envelope(w, out);
   const auto [s, d] = nearest_other(top, p, w);
   return std::abs(side_gap(top, p)) < std::abs(d - r) ? on_side(top, w, out) : on_ball(top, w, out, s);
+}
+
+// Whether the seam's places between a and b, at the turns between theirs, lie within tol of their chord: there
+// each section's last kept stretch starts on it.
+bool bridged(const TopRest& top, const TopSeam::Point& a, const TopSeam::Point& b, double tol) {
+  for (int k = 1; k < SEAM_BRIDGE_CHECKS; ++k) {
+    const double w = a.turn + (b.turn - a.turn) * k / SEAM_BRIDGE_CHECKS;
+    const auto kept = top.kept(w, SEAM_CELLS);
+    if (kept.empty() || kept.back().second < 1.0) return false;
+    const Vec3 p = top.envelope(w, kept.back().first);
+    if (square_to(p - a.at, (b.at - a.at).unit()).length() > tol || (p - a.at).dot(b.at - p) < 0.0) return false;
+  }
+  return true;
 }
 
 // A span of turns over which the seam is of one kind, and the places found at the tracked sections in it.
@@ -1353,11 +1368,23 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
         why = fmt::format("the seam is not fitted: {} points leave it {} off", n, base::display(worst));
     }
     if (!fitted) return std::unexpected(Error::failed(why));
-    // Where the seam passes to the other kind, or to another ball, both pieces end at one place.
-    if (!seam.points.empty() && seam.points.back().at.distance(pts.front().at) > tol)
-      return std::unexpected(Error::failed(fmt::format("the seam breaks at turn {}, its pieces {} apart",
-                                                       base::display(piece.from),
-                                                       base::display(seam.points.back().at.distance(pts.front().at)))));
+    // Where the seam passes to the other kind, or to another ball, both pieces end at one place. Passing from one
+    // ball to another short of the turn's start, by the pivot edge's contact, where many balls touch the pipe
+    // nearly alike, the two may be found a hair apart: the seam's places between, the start of each section's kept
+    // stretch by that contact, are checked to lie on their chord, which then joins them.
+    if (!seam.points.empty() && seam.points.back().at.distance(pts.front().at) > tol) {
+      const TopSeam::Point& last = seam.points.back();
+      if (!(piece.from <= 1.0 && !piece.side && !seam.sides.back() && last.turn < pts.front().turn &&
+            last.at.distance(pts.front().at) <= SEAM_CHORD * tol && bridged(top, last, pts.front(), tol)))
+        return std::unexpected(Error::failed(fmt::format("the seam breaks at turn {}, its pieces {} apart",
+                                                         base::display(piece.from),
+                                                         base::display(last.at.distance(pts.front().at)))));
+      auto line = NurbsCurve::interpolate(std::array{last.at, pts.front().at}, 1);
+      if (!line) return std::unexpected(Error::failed("the seam: " + line.error()));
+      seam.curves.push_back(std::move(*line));
+      seam.sides.push_back(false);
+      seam.points.push_back(pts.front());
+    }
     seam.curves.push_back(std::move(*fitted));
     seam.sides.push_back(piece.side);
     seam.points.insert(seam.points.end(), pts.begin() + (seam.points.empty() ? 0 : 1), pts.end());

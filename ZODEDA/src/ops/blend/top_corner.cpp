@@ -318,6 +318,10 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
       if (const double d = q.at.distance(e); d < nearest) nearest = d, turn = q.turn;
     ends.push_back(turn);
   }
+  // The seam's pieces round the end edge, up to the turn's start: more than one where, just short of it, the seam
+  // passes from one later ball to another.
+  std::size_t round_n = 0;
+  while (round_n < ends.size() && ends[round_n] <= 1.0) ++round_n;
   const auto seam_at = [&](double w) -> std::optional<TopSeam::Point> {
     for (const TopSeam::Point& q : seam.points)
       if (q.turn == w) return q;
@@ -325,8 +329,11 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
   };
   if (cr.past_reach && std::find(seam.sides.begin(), seam.sides.end(), true) != seam.sides.end())
     return stop(Stage::other_outline, "the seam passes to the side round");
-  if (seam.points.empty() || seam.from != 0.0 || seam.curves.empty() || seam.sides.front())
+  if (seam.points.empty() || seam.from != 0.0 || round_n == 0 || ends[round_n - 1] != 1.0 ||
+      std::find(seam.sides.begin(), seam.sides.begin() + static_cast<std::ptrdiff_t>(round_n), true) !=
+          seam.sides.begin() + static_cast<std::ptrdiff_t>(round_n))
     return stop(Stage::other_outline, "the seam round the end edge does not end at the turn's start on the pivot edge");
+  const geom::nurbs::curve::NurbsCurve& along = seam.curves[round_n - 1];
   if (cr.past_reach) {
     for (const TopSeam::Point& q : seam.points)
       if (q.turn > 1.0 && q.across < 1.0 - BAND_CONTACT)
@@ -335,7 +342,7 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
     if (const auto end = top.kept(2.0, BAND_CELLS);
         end.size() != 1 || end.front().first > BAND_CONTACT || end.front().second < 1.0 - BAND_CONTACT)
       return stop(Stage::other_outline, "the turn's end section does not bound the body whole");
-    if (seam.curves.front().point(seam.curves.front().knots.back()).distance(start_edge) > tol)
+    if (along.point(along.knots.back()).distance(start_edge) > tol)
       return stop(Stage::other_outline, "the seam round the end edge does not end at the turn's start on the pivot edge");
     const Vec3 tip = top.envelope(seam.to, 1.0);
     const auto past = [&](double w) { return (top.envelope(w, 1.0) - start_edge).dot(tip - start_edge) > 0.0; };
@@ -350,13 +357,13 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
   } else {
     // The crease's end is found to its slack: a little short of or past the seam's place, along the seam.
     const auto first = seam_at(1.0);
-    if (ends.front() != 1.0 || !first || first->at.distance(cr.points.back().at) > CREASE_END_NEAR * r)
+    if (!first || first->at.distance(cr.points.back().at) > CREASE_END_NEAR * r)
       return stop(Stage::other_outline, "the seam round the end edge does not end at the crease's end at the turn's start");
     // Over the turn the seam's first piece meets the first balls up to the turn's end section.
-    if (seam.curves.size() < 2 || seam.sides[1])
+    if (seam.curves.size() <= round_n || seam.sides[round_n])
       return stop(Stage::other_outline, "the seam over the turn does not start on its first balls");
     // It ends on the turn's end section, where that section's kept stretch from the end edge's contact ends.
-    const Vec3 end_at = seam.curves[1].point(seam.curves[1].knots.back());
+    const Vec3 end_at = seam.curves[round_n].point(seam.curves[round_n].knots.back());
     const auto [t_end, off] = least_at([&](double t) { return top.envelope(2.0, t).distance(end_at); }, 0.0, 1.0);
     const auto end = top.kept(2.0, BAND_CELLS);
     if (off > tol || end.empty() || end.front().first > BAND_CONTACT || !(t_end < 1.0 - BAND_CONTACT) ||
@@ -364,7 +371,7 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
       return stop(Stage::other_outline, "the turn's end section does not bound the body from the end edge to the seam");
     end_across = t_end;
     // The sliver closes where the seam comes onto the pivot edge's contact, and stays on it from there.
-    for (onto = 1; onto < seam.curves.size(); ++onto)
+    for (onto = round_n; onto < seam.curves.size(); ++onto)
       if (const auto q = seam_at(ends[onto]); q && q->across >= 1.0 - SEAM_ON_CONTACT) break;
     if (onto == seam.curves.size())
       return stop(Stage::other_outline, "the seam over the turn does not come onto the pivot edge's contact");
@@ -392,7 +399,6 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
 
   // Where the seam starts on the straight fillet's end section the crease passes on to it: fitted in two parts there,
   // the first bounding the pipe, the second following the seam.
-  const geom::nurbs::curve::NurbsCurve& along = seam.curves.front();
   const Vec3 seam_start = seam.points.front().at;
   if (const double gap = std::abs(round_gap(top, seam_start)); gap > tol)
     return stop(Stage::off_seam, fmt::format("the seam starts {} off the crease", base::display(gap)));
@@ -468,15 +474,16 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
                                              base::display(onward.point(s1).distance(start_edge))));
   for (int i = 0; i <= SEAM_CHECKS; ++i) {
     const Vec3 p = onward.point(o0 + (s1 - o0) * i / SEAM_CHECKS);
-    const double off = p.distance(along.point(along.closest_param(p)));
+    double off = INFINITY;
+    for (std::size_t k = 0; k < round_n; ++k)
+      off = std::min(off, p.distance(seam.curves[k].point(seam.curves[k].closest_param(p))));
     if (off > tol) return stop(Stage::off_seam, fmt::format("the crease leaves the seam by {}", base::display(off)));
   }
 
   const double sa = split ? curve->closest_param(split->at) : c0;
   if (split && curve->point(sa).distance(split->at) > tol::SECOND)
     return stop(Stage::invalid, "the crease's point the pipe is split at is not on its part before the seam");
-  const geom::curve::Curve crease_c = shared_curve(std::move(*curve)), seam_c = shared_curve(along);
-  const Piece on_seam{seam_c, along.knots.front(), along.knots.back()};
+  const geom::curve::Curve crease_c = shared_curve(std::move(*curve));
   const auto seam_piece = [&](std::size_t k) {
     geom::nurbs::curve::NurbsCurve c = seam.curves[k];
     if (touches && k == onto) c.ctrl.back() = top.envelope(onto_turn, 1.0);
@@ -517,10 +524,11 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
       loop.insert(loop.end(), {iso_u(*pipe, 1.0), high});
     } else {
       const Vec3 c = top.centre(2.0);
-      loop.insert(loop.end(), {arc(c, top.envelope(2.0, 0.0), top.envelope(2.0, end_across)), backwards(seam_piece(1))});
+      loop.insert(loop.end(),
+                  {arc(c, top.envelope(2.0, 0.0), top.envelope(2.0, end_across)), backwards(seam_piece(round_n))});
       at = pipe->closest_point(top.envelope(2.0, 0.5 * end_across));
     }
-    loop.push_back(backwards(on_seam));
+    for (std::size_t k = round_n; k-- > 0;) loop.push_back(backwards(seam_piece(k)));
     // Judged at the middle of the turn's end section's kept stretch.
     const Vec3 end = top.centre(2.0);
     if (!split) {
@@ -542,7 +550,7 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
     // that contact. Judged halfway between the seam and the contact at the seam's place nearest the sliver's middle.
     std::vector<Piece> loop;
     if (first_across) loop.push_back(backwards(*first_across));
-    for (std::size_t k = 1; k <= onto; ++k) loop.push_back(seam_piece(k));
+    for (std::size_t k = round_n; k <= onto; ++k) loop.push_back(seam_piece(k));
     loop.push_back(backwards(iso_v(*sliver, 1.0)));
     const double middle = 0.5 * (1.0 + onto_turn);
     const TopSeam::Point* near = nullptr;
@@ -568,7 +576,8 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
     const Piece section{geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.5 * math::PI, from};
     const Piece contact{geom::curve::Curve::Circle{math::Frame{top.foot, top.e1, top.e2, top.e1.cross(top.e2)}, r},
                         top.sweep, 0.0};
-    std::vector<Piece> loop{on_seam};
+    std::vector<Piece> loop;
+    for (std::size_t k = 0; k < round_n; ++k) loop.push_back(seam_piece(k));
     if (first_across) loop.push_back(*first_across);
     loop.insert(loop.end(), {contact, section});
     band_face(b, round, std::move(loop), {0.5, 0.5}, [&](Vec3 p) {

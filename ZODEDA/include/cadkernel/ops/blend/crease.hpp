@@ -135,7 +135,9 @@ struct TopSeam {
 // or at the turn's end. None where the straight fillet's end section has no such stretch, the seam is lost from one
 // section to the next (round the end edge its other ball comes within a fiftieth of the turn of the section's own,
 // or Newton's method fails), a section's place lies in a clear ball, two pieces do not meet within tol where it
-// passes from one to the other, or no fit within tol holds.
+// passes from one to the other, or no fit within tol holds. (Two pieces round the end edge found up to a hundred
+// tolerances apart, where the seam passes from one later ball to another, are joined by their chord where the seam's
+// places between lie on it: a piece of its own.)
 Result<TopSeam> own_seam(const TopRest& top, double tol);
 
 // The outline of the band of the top's pipe that bounds the body (the stretches TopRest::kept keeps of its sections
@@ -162,7 +164,8 @@ Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
 // across; with `at_sample`, at the first of the crease's fitted points past that share instead): from the turn's
 // start, where every section leaves the end edge's contact along that edge, the strip between that contact and the
 // crease lofted on its own; and the strip of the pipe round the end edge (exact) from the seam to the contact on the
-// first face. The crease runs on the straight
+// first face (the seam there in one piece or several, where short of the turn's start it passes from one later ball
+// to another). The crease runs on the straight
 // fillet's round from the end edge's contact to where the seam starts on that fillet's end section, and along the
 // seam from there. Where the crease ends short of its reach (walls further off square), it ends on the seam's place
 // at the turn's start, and the seam runs on over the turn from there where the later sections meet the first balls,
