@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -249,14 +250,31 @@ Loc SolidIndex::classify(Vec3 p) const {
     for (; j > 0 && key.first < order[j - 1].first; --j) order[j] = order[j - 1];
     order[j] = key;
   }
+  // A ray is taken where it meets no edge and grazes nothing. The first one is believed where its crossings
+  // alternate, the last leaving the body (outward normal along the ray); where they do not, it has missed one or
+  // counted one too many (or the body is turned inside out), and the count of all clean rays decides, ties going
+  // to the first.
+  std::optional<Loc> first;
+  std::size_t odd = 0, even = 0;
   for (const auto& [count, k] : order) {
-    const auto [hits, failed] = ray_hits(p, CLASSIFY_RAYS[k]);
+    const Vec3 d = CLASSIFY_RAYS[k];
+    const auto [hits, failed] = ray_hits(p, d);
     if (failed) continue;
     const bool clean =
         std::none_of(hits.begin(), hits.end(), [](const RayHit& h) { return h.on_edge || h.grazing; });
-    if (clean) return hits.size() % 2 == 1 ? Loc::In : Loc::Out;
+    if (!clean) continue;
+    const Loc parity = hits.size() % 2 == 1 ? Loc::In : Loc::Out;
+    if (!first) {
+      bool leaving = true, alternates = true;
+      for (auto h = hits.rbegin(); h != hits.rend() && alternates; ++h, leaving = !leaving)
+        alternates = (h->normal.dot(d) > 0.0) == leaving;
+      if (alternates) return parity;
+      first = parity;
+    }
+    ++(parity == Loc::In ? odd : even);
   }
-  return Loc::Out;
+  if (!first || odd == even) return first.value_or(Loc::Out);
+  return odd > even ? Loc::In : Loc::Out;
 }
 
 ClosestPoint SolidIndex::closest_point(Vec3 p) const {

@@ -40,6 +40,9 @@ constexpr double SLIVER_AREA_RATIO = 0.001;
 constexpr double RESAMPLE_FACTOR = 0.001;
 // The side test applies while the offset's component along the boundary stays below this times its length.
 constexpr double PERPENDICULAR_RATIO = 0.001;
+// The least cosine between the sheet's normals at a point near the boundary and at its nearest boundary point for
+// the boundary's side to tell where the point lies.
+constexpr double SIDE_TURN_COS = 0.5;
 // Interior points: ear-cut first on NURBS faces up to this many polygon points.
 constexpr std::size_t EARCUT_POINT_LIMIT = 256;
 // Minimum clearance of an ear-cut interior point, relative to the boundary's box diagonal.
@@ -201,6 +204,7 @@ std::optional<NearestBoundary> nearest_of(const Solid& solid, std::span<const Bo
 Loc locate_near(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p, double tol,
                 const std::optional<NearestBoundary>& b) {
   if (b && b->distance < tol) return Loc::On;
+  const auto [u, v] = face.surface.uv(p);
   if (b) {
     const Edge& e = solid.edges[b->edge];
     const Curve& c = e.curve;
@@ -219,12 +223,15 @@ Loc locate_near(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p
       // The side tells only where the offset runs across the sheet more than off it: where the sheet bends
       // away within the offset, or its normal at q is no guide (a corner whose edges leave it tangent to each
       // other), the parameters decide.
+      // Nor does it where the sheet at p's foot has turned far from its normal at q: the sheet folds back
+      // between them (past a crease the face is trimmed at), and p may lie on the fold.
       const Vec3 n = face.normal_at(q);
       const double across = (p - q).dot(n.cross(t / len)), off = (p - q).dot(n);
-      if (std::abs(across) > std::abs(off)) return across > 0 ? Loc::In : Loc::Out;
+      const Vec3 foot_normal = face.surface.normal(u, v);
+      const double turn = (face.reversed ? -foot_normal : foot_normal).dot(n);
+      if (std::abs(across) > std::abs(off) && turn > SIDE_TURN_COS) return across > 0 ? Loc::In : Loc::Out;
     }
   }
-  const auto [u, v] = face.surface.uv(p);
   const Vec2 w = face.unwrapped(u, v);
   return fp.contains_uv(w.x, w.y) ? Loc::In : Loc::Out;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -2218,40 +2219,137 @@ TEST(EverydaySurvey, RestingBallsSeeALayerAHundredthOfARadiusDeep) {
 // of both boxes by r, sought independently (Newton onto both offsets from a 40³ grid of starts, then down the
 // path; no point on one offset alone comes nearer), is 1.000138 r, 1.001 r and 1.001 r away. The body holds them:
 // its nearest face lies on that ball's sphere, 1.4e-4 r, 1e-3 r and 1e-3 r off, its outward normal turned from the
-// point, and most rays leave the body an odd number of times. SolidIndex::classify calls them outside: one of its
-// rays misses a crossing of the blend's spline face (draw 354 along (0.5773, 0.5211, 0.6285) sees no hit; 463 and
-// 936 along (0.1353, -0.9048, 0.4036) leave and enter the face and are not seen to leave again). Disabled until
-// classify is mended.
-TEST(EverydaySurvey, DISABLED_ClassifyHoldsPointsJustInsideSideEdgeFillets) {
-  struct Draw {
-    Stand st;
-    double r;
-    Vec3 p;
-  };
-  const Draw draws[] = {
-      {{36.591993339809889, 46.184974500688206, 11.599902755380672, 24.474791442189293, 23.177917754250785,
-        5.1152366740812019, 33.066805059750408, 0.27700819451384873, {30.610744953936852, 24.668762370715299}},
-       1.6783297709112983,
-       {37.955803372197302, 38.989886313408263, 5.1214828213913481}},
-      {{41.546942531811702, 65.420943046207498, 12.855833486134705, 24.976215457346466, 10.682658042697774,
-        7.0064486373293935, 23.42138910248655, 1.362190820290121, {38.395684953902382, 25.365065907834904}},
-       2.2278761773216043,
-       {41.228403771418854, 11.121479044925602, 13.177613032188139}},
-      {{49.563626236381893, 68.64175588564288, 24.717015443715155, 21.912853172512854, 9.2227307282591866,
-        14.889210587739667, 32.3573434673715, 1.347817141153733, {47.022721619293179, 30.707497961276708}},
-       2.2624968714789802,
-       {49.272574263286678, 18.140861616053996, 25.045914719342509}}};
-  for (const Draw& d : draws) {
+// point. Classify called them outside: along (0.5773, 0.5211, 0.6285) from the first the line's shallow crossing of
+// a spline face next to its patch's corner was missed (Newton kept within the piece stalled against its side), and
+// along (0.1353, -0.9048, 0.4036) from the others a crossing of the blend's spline where its sheet folds back past
+// the crease it is trimmed at, 0.07 from the face's edge, was taken as in the face.
+struct FoldDraw {
+  Stand st;
+  double r;
+  Vec3 p;
+};
+const FoldDraw FOLD_DRAWS[] = {
+    {{36.591993339809889, 46.184974500688206, 11.599902755380672, 24.474791442189293, 23.177917754250785,
+      5.1152366740812019, 33.066805059750408, 0.27700819451384873, {30.610744953936852, 24.668762370715299}},
+     1.6783297709112983,
+     {37.955803372197302, 38.989886313408263, 5.1214828213913481}},
+    {{41.546942531811702, 65.420943046207498, 12.855833486134705, 24.976215457346466, 10.682658042697774,
+      7.0064486373293935, 23.42138910248655, 1.362190820290121, {38.395684953902382, 25.365065907834904}},
+     2.2278761773216043,
+     {41.228403771418854, 11.121479044925602, 13.177613032188139}},
+    {{49.563626236381893, 68.64175588564288, 24.717015443715155, 21.912853172512854, 9.2227307282591866,
+      14.889210587739667, 32.3573434673715, 1.347817141153733, {47.022721619293179, 30.707497961276708}},
+     2.2624968714789802,
+     {49.272574263286678, 18.140861616053996, 25.045914719342509}}};
+
+// The draws' bodies and indexes, built once for the tests below.
+struct FoldBody {
+  Solid body;
+  cadkernel::query::SolidIndex index;
+};
+const std::vector<FoldBody>& fold_bodies() {
+  static const std::vector<FoldBody> bodies = [] {
+    std::vector<FoldBody> out;
+    for (const FoldDraw& d : FOLD_DRAWS) {
+      auto body = stand_filleted(d.st, d.r);
+      if (!body) return std::vector<FoldBody>{};
+      out.push_back({*body, cadkernel::query::SolidIndex::new_(*body)});
+    }
+    return out;
+  }();
+  return bodies;
+}
+
+// Whether the ray's crossings alternate, the last leaving the body, and their count's parity.
+std::pair<bool, bool> crossings_alternate(const cadkernel::query::SolidIndex& index, Vec3 p, Vec3 d) {
+  const auto [hits, failed] = index.ray_hits(p, d);
+  bool leaving = true, alternate = !failed;
+  for (auto h = hits.rbegin(); h != hits.rend() && alternate; ++h, leaving = !leaving)
+    alternate = !h->on_edge && !h->grazing && (h->normal.dot(d) > 0) == leaving;
+  return {alternate, hits.size() % 2 == 1};
+}
+
+TEST(EverydaySurvey, ClassifyHoldsPointsJustInsideSideEdgeFillets) {
+  ASSERT_EQ(fold_bodies().size(), std::size(FOLD_DRAWS));
+  for (std::size_t k = 0; k < std::size(FOLD_DRAWS); ++k) {
+    const FoldDraw& d = FOLD_DRAWS[k];
     SCOPED_TRACE(d.st.text());
-    const auto body = stand_filleted(d.st, d.r);
-    ASSERT_TRUE(body.has_value()) << body.error().display();
-    const auto index = cadkernel::query::SolidIndex::new_(*body);
+    const auto& index = fold_bodies()[k].index;
     const auto near = index.closest_point(d.p);
     ASSERT_GT(near.distance, 1e-4 * d.r);
     ASSERT_LT(near.distance, 2e-3 * d.r);
     for (const Vec3 n : index.normals_at(near.point)) EXPECT_LT(n.dot(d.p - near.point), 0) << near.point.debug();
     EXPECT_EQ(index.classify(d.p), Loc::In);
+    // Along the two rays that went wrong the crossings alternate, leaving the body an odd number of times.
+    for (const Vec3 ray : {Vec3{0.5773, 0.5211, 0.6285}, Vec3{0.1353, -0.9048, 0.4036}}) {
+      const auto [alternate, odd] = crossings_alternate(index, d.p, ray);
+      EXPECT_TRUE(alternate) << ray.debug();
+      EXPECT_TRUE(odd) << ray.debug();
+    }
   }
+}
+
+// Points a thousandth of a radius off these bodies' spline faces along the face's normal, clear of the face's
+// boundary and with no other face nearer: inside behind the face, outside before it. Classify says so, and along
+// each of a few fixed rays the crossings alternate between entering and leaving, the last leaving, as many as that
+// side asks.
+TEST(EverydaySurvey, ClassifyBesideSideEdgeSplinesFollowsTheirNormals) {
+  ASSERT_EQ(fold_bodies().size(), std::size(FOLD_DRAWS));
+  const Vec3 rays[] = {{0.5773, 0.5211, 0.6285}, {0.1353, -0.9048, 0.4036}};
+  for (std::size_t k = 0; k < std::size(FOLD_DRAWS); ++k) {
+    const FoldDraw& d = FOLD_DRAWS[k];
+    SCOPED_TRACE(d.st.text());
+    const Solid& body = fold_bodies()[k].body;
+    const auto& index = fold_bodies()[k].index;
+    const double off = 1e-3 * d.r;
+    Rng rng(11);
+    int checked = 0;
+    for (std::size_t f = 0; f < body.faces.size(); ++f) {
+      const auto* nurbs = body.faces[f].surface.as<cadkernel::geom::surface::Surface::Nurbs>();
+      if (!nurbs) continue;
+      const auto dom = nurbs->s->domain();
+      for (int i = 0; i < 16; ++i) {
+        const Vec3 q = nurbs->s->eval(random_uniform(rng, dom.u.first, dom.u.second),
+                                      random_uniform(rng, dom.v.first, dom.v.second));
+        if (index.point_in_face(f, q) != Loc::In) continue;
+        const auto edge = cadkernel::topo::facepoly::nearest_boundary(body, body.faces[f].loops, q, false);
+        if (!edge || edge->distance < 20 * off) continue;
+        const Vec3 n = body.faces[f].normal_at(q);
+        for (const bool inside : {true, false}) {
+          const Vec3 p = q + n * (inside ? -off : off);
+          // No other face nearer than the one it was set off.
+          if (index.closest_point(p).distance < 0.99 * off) continue;
+          ++checked;
+          EXPECT_EQ(index.classify(p), inside ? Loc::In : Loc::Out) << p.debug() << " face " << f;
+          for (const Vec3 ray : rays) {
+            const auto [alternate, odd] = crossings_alternate(index, p, ray);
+            if (alternate) {
+              EXPECT_EQ(odd, inside) << p.debug() << " face " << f << " along " << ray.debug();
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(checked, 60);
+  }
+}
+
+// Classify's cost over 100000 points spread through the box of the second draw's body (timed by hand).
+TEST(EverydaySurvey, DISABLED_ClassifyTimingAboutSideEdgeSplines) {
+  ASSERT_EQ(fold_bodies().size(), std::size(FOLD_DRAWS));
+  const auto& index = fold_bodies()[1].index;
+  Rng rng(3);
+  std::vector<Vec3> points;
+  for (int i = 0; i < 100000; ++i)
+    points.push_back({random_uniform(rng, index.bbox.min.x, index.bbox.max.x),
+                      random_uniform(rng, index.bbox.min.y, index.bbox.max.y),
+                      random_uniform(rng, index.bbox.min.z, index.bbox.max.z)});
+  for (const Vec3 p : points) (void)index.classify(p);  // every face polygon made before the clock starts
+  const auto start = std::chrono::steady_clock::now();
+  std::array<int, 3> count{};
+  for (const Vec3 p : points) ++count[static_cast<std::size_t>(index.classify(p))];
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  fmt::print("classify: {} points in {:.1f} ms: in {} on {} out {}\n", points.size(), ms, count[0], count[1], count[2]);
 }
 
 // A stand whose tool's foot lies just above the plate's floor, turned so one wall crosses the side near its corner:

@@ -64,6 +64,10 @@ constexpr double CREASE_CLUSTER = 0.1;
 constexpr double CREASE_STEP = 1e-6;
 // Newton steps per line-intersection seed.
 constexpr int LINE_STEPS = 30;
+// Below this squared sine of the angle between the line and the one tangent left free, a held step is not taken.
+constexpr double HELD_STEP_SINE = 1e-12;
+// Convergence tolerances within which a run that took a held step must end on the sheet.
+constexpr double HELD_SETTLED = 4.0;
 // Newton steps in a row without coming nearer the line after which a seed is given up.
 constexpr int LINE_IDLE_STEPS = 6;
 // Halvings of a Newton step kept within a window before the search stops.
@@ -1231,6 +1235,10 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
     double least = INFINITY;
     int idle = 0;
+    // Whether a step was taken with one parameter held: the run then counts only where it ends on the sheet to the
+    // convergence tolerance, not where it stalls at the window's side within the linear tolerance of a line
+    // running nearly along the sheet.
+    bool held = false;
     for (int step = 0; step < LINE_STEPS; ++step) {
       const Derivs s = derivs(u, v);
       const Vec3 f = s.point - (o + t * d);
@@ -1259,18 +1267,37 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         t += dT;
         continue;
       }
-      bool nearer = false;
-      double k = 1.0;
-      for (int h = 0; h < WINDOW_HALVINGS && !nearer; ++h, k *= 0.5) {
-        const double nu = std::clamp(u + k * dU, within->lu, within->hu);
-        const double nv = std::clamp(v + k * dV, within->lv, within->hv);
-        const double nt = t + k * dT;
-        nearer = eval(nu, nv).distance(o + nt * d) < f.length();
-        if (nearer) u = nu, v = nv, t = nt;
-      }
-      if (!nearer) break;
+      // The step, halved till it brings the surface nearer the line.
+      const auto nearer = [&](double su, double sv, double st) {
+        double k = 1.0;
+        for (int h = 0; h < WINDOW_HALVINGS; ++h, k *= 0.5) {
+          const double nu = std::clamp(u + k * su, within->lu, within->hu);
+          const double nv = std::clamp(v + k * sv, within->lv, within->hv);
+          const double nt = t + k * st;
+          if (eval(nu, nv).distance(o + nt * d) < f.length()) {
+            u = nu, v = nv, t = nt;
+            return true;
+          }
+        }
+        return false;
+      };
+      if (nearer(dU, dV, dT)) continue;
+      // A step leaving the window across one side, clamped, may bring the sheet no nearer where the line's
+      // crossing lies along that side (a shallow crossing next to the piece's corner): the least-squares step
+      // with that parameter held.
+      const bool out_u = !(u + dU >= within->lu && u + dU <= within->hu);
+      const bool out_v = !(v + dV >= within->lv && v + dV <= within->hv);
+      if (out_u == out_v) break;
+      const Vec3 a = out_u ? s.dv : s.du;
+      const double aa = a.dot(a), ad = a.dot(d), af = a.dot(f), df = d.dot(f);
+      const double den = aa * dd - ad * ad;
+      if (!(den > HELD_STEP_SINE * aa * dd)) break;
+      // Least squares of a·x − d·y = −F.
+      const double x = (-af * dd + df * ad) / den, y = (df * aa - af * ad) / den;
+      if (!(out_u ? nearer(0.0, x, y) : nearer(x, 0.0, y))) break;
+      held = true;
     }
-    if (eval(u, v).distance(o + t * d) < tol::LINEAR) return Hit{t, u, v};
+    if (eval(u, v).distance(o + t * d) < (held ? HELD_SETTLED * tau : tol::LINEAR)) return Hit{t, u, v};
     return std::nullopt;
   };
   const auto refine = [&](double u, double v) {
