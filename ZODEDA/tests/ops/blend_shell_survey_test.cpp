@@ -842,11 +842,17 @@ std::pair<Stand, double> draw_side_stand(Rng& rng) {
   return {st, r};
 }
 
+Case side_edge_judged(const Stand& st, double r, Rng& points);
 Case side_edge_fillet(Rng& rng) {
   const auto [st, r] = draw_side_stand(rng);
-  Case out{st.text() + fmt::format(", fillet the meeting edges r{}", g(r)), {}};
   // The inside test's points come from a seed of their own: the cases drawn do not hang on earlier outcomes.
   Rng points(static_cast<std::uint64_t>(random_uniform(rng, 0, 1) * 9007199254740992.0));
+  return side_edge_judged(st, r, points);
+}
+
+// The family's verdict on a stand filleted by r, its points drawn from `points`.
+Case side_edge_judged(const Stand& st, double r, Rng& points) {
+  Case out{st.text() + fmt::format(", fillet the meeting edges r{}", g(r)), {}};
   const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
   if (!joined) return out.verdict = refused("union", joined.error()), out;
   const auto feet = meeting_edges(*joined, st);
@@ -5756,10 +5762,18 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 // (TopBandOfARestingWallWhoseSeamIsFoundAHairApartIsOutlined).
 const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8, 14};
 const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18};
+// And those whose only corners are gap walls (the ball down the side touching the end face past U, never U) whose
+// top is the pivot over L resting on U and then on the end face (RestPivot): its piece joined between the fillet over
+// the top and the one down the side, the gap foot's piece below.
+const std::size_t SHORT_GAP_TOPS_JOINED[] = {4, 7, 12, 15, 16, 19, 20};
+const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {1, 4, 7, 9, 10, 12, 14, 15};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
-  const auto joined = draws.data() == SHORT_CORNER_DRAWS ? std::span<const std::size_t>(SHORT_CORNERS_JOINED)
-                                                         : std::span<const std::size_t>(SHORT_CORNERS_JOINED_SECOND);
+  const bool first = draws.data() == SHORT_CORNER_DRAWS;
+  const auto joined = first ? std::span<const std::size_t>(SHORT_CORNERS_JOINED)
+                            : std::span<const std::size_t>(SHORT_CORNERS_JOINED_SECOND);
+  const auto gaps = first ? std::span<const std::size_t>(SHORT_GAP_TOPS_JOINED)
+                          : std::span<const std::size_t>(SHORT_GAP_TOPS_JOINED_SECOND);
   for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {
     const auto& [st, r] = draws[i];
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
@@ -5770,7 +5784,9 @@ void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std:
       EXPECT_LT(k.n.x, 0) << "the short corner's wall leans back over the plate";
       fits = std::min(fits, k.run / k.cot);
     }
-    if (std::find(joined.begin(), joined.end(), i) != joined.end()) continue;
+    if (std::find(joined.begin(), joined.end(), i) != joined.end() ||
+        std::find(gaps.begin(), gaps.end(), i) != gaps.end())
+      continue;
     const auto body = stand_filleted(st, r);
     ASSERT_FALSE(body.has_value());
     EXPECT_NE(body.error().message().find(UNRESTED), std::string::npos) << body.error().display();
@@ -9483,6 +9499,55 @@ TEST(EverydaySurvey, ShortWallTopRestsOnUJustWhereThatBallClearsTheBox) {
       }
   EXPECT_EQ(resting, 16);
   EXPECT_EQ(gaps, 26);
+}
+
+// A short gap wall (the ball down the side touches the end face V past the wall's end U, never U) whose top the
+// pivot over the plate's top side edge describes (RestPivot): the corner's piece is joined between the fillet over the
+// top, stopped at the path's first section, and the one down the side, resting on V, stopped at its last, with the gap
+// foot's piece below. The family's verdict holds: the body valid, filled as the rolling ball fills it at points drawn
+// about the tool and round its upright edges, and no layer missing or too many where balls rest on both boxes.
+void expect_gap_top_judged_right(std::span<const StandAt> draws, std::size_t i) {
+  const auto& [st, r] = draws[i];
+  Rng points(i);
+  const Case c = side_edge_judged(st, r, points);
+  EXPECT_EQ(c.verdict.outcome, Outcome::Right) << c.text << ": " << c.verdict.reason;
+}
+TEST(EverydaySurvey, ShortGapWallTopJoinedAsTheRollingBall) { expect_gap_top_judged_right(SHORT_CORNER_DRAWS, 4); }
+TEST(EverydaySurvey, ShortGapWallTopJoinedAsTheRollingBallSecondSeed) {
+  expect_gap_top_judged_right(SHORT_CORNER_DRAWS_SECOND, 1);
+}
+// By hand (some 40 s in a release build): every draw so joined, judged so.
+TEST(EverydaySurvey, DISABLED_ShortGapWallTopsAllJoinedAsTheRollingBall) {
+  for (const std::size_t i : SHORT_GAP_TOPS_JOINED) expect_gap_top_judged_right(SHORT_CORNER_DRAWS, i);
+  for (const std::size_t i : SHORT_GAP_TOPS_JOINED_SECOND) expect_gap_top_judged_right(SHORT_CORNER_DRAWS_SECOND, i);
+}
+
+// Where the corner's piece reaches into a ball of its own path it is not taken. In the second seed's draw 8 (U 0.03 r
+// past the side, the fold 0.02 into the pivot) a point of the closed piece lies 2e-3 r inside the ball a quarter into
+// the pivot, by L; the chain stays refused, naming the radius that keeps the balls on the faces.
+TEST(EverydaySurvey, ShortGapWallTopRefusedWhereItsPieceReachesIntoItsBalls) {
+  const auto& [st, r] = SHORT_CORNER_DRAWS_SECOND[8];
+  const auto corners = short_corners(st, r);
+  ASSERT_EQ(corners.size(), 1u);
+  const ShortCorner& k = corners.front();
+  const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
+                                            {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+  ASSERT_TRUE(pivot.has_value());
+  const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
+  ASSERT_EQ(made.stage, blend::PivotFaces::Stage::closed) << made.why;
+  const auto index = cadkernel::query::SolidIndex::new_(made.closed);
+  double deepest = 0.0;
+  for (int i = 0; i <= 32; ++i) {
+    const auto near = index.closest_point(pivot->centre(1.0 + i / 64.0));
+    deepest = std::min(deepest, pivot->gap(near.point, 0.0, pivot->end()));
+  }
+  EXPECT_LT(deepest, -1e-3 * r);
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("no place where the ball rolling along the other face rests on its end is "
+                                        "supported; a radius under"),
+            std::string::npos)
+      << body.error().message();
 }
 
 }  // namespace survey

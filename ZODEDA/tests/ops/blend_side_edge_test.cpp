@@ -1759,15 +1759,28 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     ASSERT_TRUE(leans_back(b)) << b.name();
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
     // At 0.9 a corner on the top also stands within the ball's reach of the side: refused in either order for
-    // that corner or, where its rolled piece is built, for the ball resting on a wall's end. At 0.4 the chain is
+    // that corner or, where its rolled piece is built, for the ball resting on a wall's end; where the pieces of
+    // that wall are built too (its top the pivot over the side's edge resting on the wall's end), made as the
+    // rolling ball leaves it about the crossings and about the boss's corners on the top. At 0.4 the chain is
     // filleted as the rolling ball leaves it, or refused where the pivot's piece is not joined.
     if (rolls_over_side(b)) {
       auto chain = meeting_edges(united, b.low(), b.boss());
-      for (int pass = 0; pass < 2; ++pass) {
-        const auto out = fillet(united, chain, b.r);
-        EXPECT_TRUE(refused_for(out, ROLLS_OVER) || refused_for(out, RESTS))
-            << b.name() << (out ? ": made" : ": " + out.error().display());
-        std::reverse(chain.begin(), chain.end());
+      if (fillet(united, chain, b.r)) {
+        Solid body;
+        ASSERT_TRUE(expect_leaning_chain(b, &body)) << b.name();
+        const Material sd(b);
+        for (const Vec3 p : b.corners()) {
+          if (p.x < b.A) {
+            EXPECT_EQ(disagree_about(body, sd, {p.x, p.y, b.C}, b.r, 40, rng, b.name()), 0) << p.debug();
+          }
+        }
+      } else {
+        for (int pass = 0; pass < 2; ++pass) {
+          const auto out = fillet(united, chain, b.r);
+          EXPECT_TRUE(refused_for(out, ROLLS_OVER) || refused_for(out, RESTS))
+              << b.name() << (out ? ": made" : ": " + out.error().display());
+          std::reverse(chain.begin(), chain.end());
+        }
       }
     } else {
       expect_leaning_chain(b);

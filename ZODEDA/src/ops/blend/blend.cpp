@@ -23,6 +23,7 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/ops/blend/rest_pivot.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
@@ -378,6 +379,8 @@ struct Pivot {
   // Or at a foot whose corner stands so near the wall that the ball meets the face beyond first.
   std::optional<GapFoot> gap{};
   std::optional<TopRest> top{};
+  // Or at the top of a short wall whose ball down the side touches the box past the wall's end.
+  std::optional<RestPivot> rest_pivot{};
   // How far above the foot's corner level its piece reaches: the resting fillet stops there.
   double raise = 0.0;
   std::optional<Error> refusal{};
@@ -537,10 +540,11 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
         made.foot = std::move(ends.foot);
         made.gap = std::move(ends.gap);
         made.top = std::move(ends.top);
+        made.rest_pivot = std::move(ends.pivot);
         made.raise = ends.raise;
       }
       if (ball && !c.over_round && joins == Walls::Refused) made.ball = ball;
-      const bool plain_wall = !made.foot && !made.gap && !made.top;
+      const bool plain_wall = !made.foot && !made.gap && !made.top && !made.rest_pivot;
       // Resting on the face's end over part of the turn: its piece where one is built, else the plain ball's, whose
       // piece keeps the ball on the face and so refuses the resting fillet.
       if (const auto resting = plain_wall && ball && !ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
@@ -575,10 +579,11 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
     }
-    if (found->foot || found->gap || found->top) {
-      out.push_back(found->foot  ? foot_stop(*found->foot, second == found->foot->second, found->raise)
-                    : found->gap ? gap_stop(*found->gap, second == found->gap->end.second)
-                                 : top_stop(*found->top, !second));
+    if (found->foot || found->gap || found->top || found->rest_pivot) {
+      out.push_back(found->foot         ? foot_stop(*found->foot, second == found->foot->second, found->raise)
+                    : found->gap        ? gap_stop(*found->gap, second == found->gap->end.second)
+                    : found->rest_pivot ? rest_pivot_stop(*found->rest_pivot, face.dot(found->rest_pivot->top) > 0.5)
+                                        : top_stop(*found->top, !second));
       replaced.emplace_back(c.at, c.normal);
       continue;
     }
@@ -953,10 +958,12 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
           // the chain is refused so.
           std::vector<Pivot*> walls;
           for (Pivot& p : pivots)
-            if ((p.foot || p.gap || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
-                                               p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
+            if ((p.foot || p.gap || p.top || p.rest_pivot) &&
+                (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                 p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
               walls.push_back(&p);
-          const bool topped = std::any_of(walls.begin(), walls.end(), [](const Pivot* p) { return p->top.has_value(); });
+          const bool topped =
+              std::any_of(walls.begin(), walls.end(), [](const Pivot* p) { return p->top || p->rest_pivot; });
           if (joins != Walls::FeetOnly && !topped && !walls.empty()) return std::unexpected(refusal());
           if (!walls.empty()) {
             const Error refused = refusal();
@@ -973,8 +980,9 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (!sec->resting && std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.rests; })) {
         // Where that is a resting wall's foot or top, no place where this edge's ball rests was found.
         const bool wall = std::any_of(pivots.begin(), pivots.end(), [&](const Pivot& p) {
-          return (p.foot || p.gap || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
-                                                p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
+          return (p.foot || p.gap || p.top || p.rest_pivot) &&
+                 (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                  p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
         });
         if (wall && rest_fits > 0.0)
           return std::unexpected(unrested_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));

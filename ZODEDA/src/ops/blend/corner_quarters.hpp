@@ -51,6 +51,8 @@ std::vector<std::pair<double, double>> quarter_kept(const Quarters& k, const Env
   const auto bounds = [&](double t) { return !(quarter_clearance(k, envelope(t)) < k.r * (1.0 - KEPT_SLACK)); };
   return held_stretches(bounds, cells, KEPT_HALVINGS, KEPT_LEAST);
 }
+// The points of a Halton sequence a piece is checked at besides the grid.
+inline constexpr int PIECE_HALTON = 16384;
 // How a piece agrees with quarter_filled at the centres of a grid of `cells` a side over its box, as
 // TopRest::check_fill tells it, and at the first `halton` points of a Halton sequence over that box.
 TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piece,

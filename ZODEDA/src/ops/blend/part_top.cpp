@@ -32,8 +32,6 @@ namespace {
 constexpr double OUTLINE_APART = 0.02;
 // The share of a section by either contact taken as at the contact: the clear balls beyond go in to second order.
 constexpr double OUTLINE_CONTACT = 1e-3;
-// The points of a Halton sequence a piece is checked at besides check_fill's grid.
-constexpr int PIECE_HALTON = 16384;
 
 // How far p lies outside the round of radius r about the line through o along unit d.
 double off_line(Vec3 p, Vec3 o, Vec3 d, double r) {

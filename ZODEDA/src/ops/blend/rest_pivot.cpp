@@ -105,7 +105,7 @@ bool rest_pivot_behind(const topo::Solid& solid, const std::vector<std::vector<t
 
 }  // namespace
 
-std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r) {
+std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r, std::optional<Vec3> at) {
   if (e >= solid.edges.size() || !(r > 0.0)) return std::nullopt;
   const topo::Edge& edge = solid.edges[e];
   const auto uses = solid.edge_faces();
@@ -132,7 +132,8 @@ std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e,
         const auto end = rest_pivot_across(uses, c.edge, wall);
         if (!end) continue;
         // L at the end of e where the side meets a top square to e, facing out of that end.
-        for (const auto& [v, up] : {std::pair{edge.v0, -z}, std::pair{edge.v1, z}})
+        for (const auto& [v, up] : {std::pair{edge.v0, -z}, std::pair{edge.v1, z}}) {
+          if (at && !(solid.vertices[v].distance(*at) < tol::SECOND)) continue;
           for (const auto& side_loop : solid.faces[side].loops)
             for (const topo::Coedge k : side_loop) {
               const topo::Edge& le = solid.edges[k.edge];
@@ -148,6 +149,7 @@ std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e,
               auto pivot = RestPivot::new_(solid.vertices[v], l1 - l0, *ns, *nt, u0, *nw, *nw, r);
               if (pivot) return PivotCorner{*pivot, side, wall, *end, *top, k.edge, c.edge};
             }
+        }
       }
   }
   return std::nullopt;

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
+#include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "cadkernel/topo/naming.hpp"
+#include "corner_quarters.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -201,11 +205,63 @@ std::vector<std::pair<Vec3, Vec3>> top_planes(const TopRest& top) {
 
 namespace {
 
+// The wall's outward normal at the pivot's U, and the end face's beyond it, a right angle further on about U.
+Vec3 rest_pivot_wall(const RestPivot& p) { return p.along * std::cos(p.handover) + p.side * std::sin(p.handover); }
+Vec3 rest_pivot_end(const RestPivot& p) { return p.side * std::cos(p.handover) - p.along * std::sin(p.handover); }
+
+// The plate's quarter about L and the box's about U.
+Quarters rest_pivot_quarters(const RestPivot& p) {
+  return {p.o, p.side, p.top, p.along, p.o + p.side * p.past, rest_pivot_wall(p), rest_pivot_end(p), p.r};
+}
+
+}  // namespace
+
+FlushCut rest_pivot_stop(const RestPivot& pivot, bool over_top) {
+  // Over the top the centre runs along the wall towards L; down the side, down U.
+  Vec3 run = pivot.top.cross(rest_pivot_wall(pivot)).unit();
+  if (run.dot(pivot.side) < 0.0) run = -run;
+  FlushCut stop = over_top ? FlushCut{pivot.centre(0.0), run} : FlushCut{pivot.centre(pivot.end()), pivot.top};
+  stop.section = true;
+  stop.rests = !over_top;
+  return stop;
+}
+
+namespace {
+
+// The short wall's pivot at the ball's vertex: the corner at a listed edge ending there whose faces are the ball's.
+std::optional<RestPivot> rest_pivot_at(const query::SolidIndex& given, const OverEdge& ball,
+                                       std::span<const std::size_t> listed) {
+  const topo::Solid& solid = *given.solid;
+  const auto same = [](Vec3 a, Vec3 b) { return a.dot(b) > 1.0 - tol::LINEAR; };
+  for (const std::size_t e : listed) {
+    if (e >= solid.edges.size()) continue;
+    const topo::Edge& edge = solid.edges[e];
+    if (!(solid.vertices[edge.v0].distance(ball.vertex) < tol::SECOND) &&
+        !(solid.vertices[edge.v1].distance(ball.vertex) < tol::SECOND))
+      continue;
+    const auto corner = pivot_corner(solid, e, ball.r, ball.vertex);
+    if (!corner) continue;
+    const RestPivot& p = corner->pivot;
+    const bool faces =
+        (same(p.top, ball.from) && same(p.side, ball.to)) || (same(p.top, ball.to) && same(p.side, ball.from));
+    if (faces && same(rest_pivot_wall(p), ball.plane)) return p;
+  }
+  return std::nullopt;
+}
+
 // The ball as a resting wall's foot (or gap foot) or top, its piece not built: neither where it is neither or the pivot
 // edge is not convex beside the vertex.
-RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
+RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed) {
   RestingPivot out;
-  if (auto foot = foot_at(given, ball)) {
+  auto foot = foot_at(given, ball);
+  // At a short wall's top whose ball rests on the wall's end, a corner of the plate further along the pivot edge is no
+  // foot: the pivot's piece, checked against the solid about it, tells where that corner lies too near.
+  if (foot && convex_at(given, ball, ball.r) && !top_at(given, ball) && !part_top_at(given, ball))
+    if (auto pivot = rest_pivot_at(given, ball, listed)) {
+      out.pivot = std::move(pivot);
+      return out;
+    }
+  if (foot) {
     if (convex_at(given, ball, 0.5 * foot->reach)) out.foot = std::move(foot);
     return out;
   }
@@ -220,6 +276,8 @@ RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
     // Its straight tools stop as the fully resting top's about the same corner.
     out.top = whole_top_frame(*part);
     if (out.top) out.part = std::move(part);
+  } else {
+    out.pivot = rest_pivot_at(given, ball, listed);
   }
   return out;
 }
@@ -262,6 +320,73 @@ std::optional<topo::Solid> checked_part_top_piece(const TopPartRest& top, std::u
   return topo::naming::tag_solid(*piece, tag);
 }
 
+// How far inside the quarter behind the planes through o with outward normals a and b p lies (negative outside).
+double quarter_depth(Vec3 o, Vec3 a, Vec3 b, Vec3 p) {
+  const double x = a.dot(p - o), y = b.dot(p - o);
+  return x > 0.0 || y > 0.0 ? -Quarters::off(x, y) : -std::max(x, y);
+}
+
+// The quarters are the solid as given about the piece: at points within two radii of it (the balls that fill it touch
+// nothing further off), over its box grown so, the solid holds just the points the quarters hold.
+bool quarters_hold(const query::SolidIndex& given, const Quarters& k, const query::SolidIndex& index) {
+  constexpr int CELLS = 10, HALTON = 2048;
+  const math::BBox box = index.bbox;
+  const Vec3 grow{2.0 * k.r, 2.0 * k.r, 2.0 * k.r}, lo = box.min - grow, d = box.max + grow - lo;
+  const double margin = 1e-3 * k.r;
+  const auto holds = [&](Vec3 p) {
+    const double plate = quarter_depth(k.vertex, k.x, k.z, p), wall = quarter_depth(k.foot, k.u, k.v, p);
+    if (std::abs(plate) < margin || std::abs(wall) < margin) return true;
+    const topo::facepoly::Loc got = given.classify(p);
+    if (got == topo::facepoly::Loc::On || (got == topo::facepoly::Loc::In) == (plate > 0.0 || wall > 0.0)) return true;
+    return !(index.closest_point(p).distance < 2.0 * k.r) && index.classify(p) == topo::facepoly::Loc::Out;
+  };
+  const auto at = [](int i) { return (i + 0.5) / CELLS; };
+  for (int i = 0; i < CELLS; ++i)
+    for (int j = 0; j < CELLS; ++j)
+      for (int l = 0; l < CELLS; ++l)
+        if (!holds(lo + Vec3{d.x * at(i), d.y * at(j), d.z * at(l)})) return false;
+  for (int i = 1; i <= HALTON; ++i)
+    if (!holds(lo + Vec3{d.x * radical_inverse(i, 2), d.y * radical_inverse(i, 3), d.z * radical_inverse(i, 5)}))
+      return false;
+  return true;
+}
+
+// The short wall's pivot's piece where it is closed, no ball of its path comes nearer it than a radius (to the fit),
+// the quarters about its corner are the solid as given about it, and it agrees with the rolling ball's fill there
+// between its stops.
+std::optional<topo::Solid> checked_rest_pivot_piece(const query::SolidIndex& given, const RestPivot& pivot, double fit,
+                                                    std::uint64_t tag) {
+  PivotFaces made = pivot_faces(pivot, fit, tag);
+  if (made.stage != PivotFaces::Stage::closed) return std::nullopt;
+  const topo::Solid& piece = made.closed;
+  const query::SolidIndex index =
+      query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
+  const auto room = [&](double t) {
+    const Vec3 c = pivot.centre(t);
+    const double d = index.closest_point(c).distance;
+    return index.classify(c) == topo::facepoly::Loc::Out ? d : -d;
+  };
+  // The room is a radius all along but for a dip where the piece reaches in: sampled, and refined about the least.
+  for (const auto& [t0, t1] : {std::pair{0.0, 1.0}, std::pair{1.0, 2.0}, std::pair{2.0, pivot.end()}}) {
+    const double step = (t1 - t0) / LEAST_SAMPLES;
+    std::pair<double, double> least{t0, room(t0)};
+    for (int i = 1; i <= LEAST_SAMPLES; ++i)
+      if (const double at = room(t0 + step * i); at < least.second) least = {t0 + step * i, at};
+    const double lo = std::max(t0, least.first - step), hi = std::min(t1, least.first + step);
+    if (std::min(least.second, geom::intersect::golden_min(room, lo, hi).second) < pivot.r - fit - tol::LINEAR)
+      return std::nullopt;
+  }
+  const Quarters k = rest_pivot_quarters(pivot);
+  if (!quarters_hold(given, k, index)) return std::nullopt;
+  std::vector<std::pair<Vec3, Vec3>> within;
+  for (const bool over_top : {true, false}) {
+    const FlushCut stop = rest_pivot_stop(pivot, over_top);
+    within.emplace_back(stop.at, -stop.normal);
+  }
+  if (!quarter_check_fill(k, piece, within, 8, PIECE_HALTON).agrees()) return std::nullopt;
+  return std::move(made.closed);
+}
+
 // The top's piece, whichever way it rests.
 std::optional<topo::Solid> wall_top_piece(const RestingPivot& w, std::uint64_t tag, bool at_sample = false) {
   if (w.part) return at_sample ? std::nullopt : checked_part_top_piece(*w.part, tag);
@@ -272,7 +397,7 @@ std::optional<topo::Solid> wall_top_piece(const RestingPivot& w, std::uint64_t t
 
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
                            double fit, std::uint64_t tag, bool with_top, bool at_sample) {
-  RestingPivot out = wall_at(given, ball);
+  RestingPivot out = wall_at(given, ball, listed);
   if (out.foot) {
     if (auto made = foot_piece(given, *out.foot, ball, listed, fit, tag)) {
       out.piece = std::move(made->piece);
@@ -286,6 +411,9 @@ RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball,
   } else if (out.top && with_top) {
     out.piece = wall_top_piece(out, tag, at_sample);
     if (!out.piece) out.top.reset(), out.part.reset();
+  } else if (out.pivot && with_top) {
+    if (!at_sample) out.piece = checked_rest_pivot_piece(given, *out.pivot, fit, tag);
+    if (!out.piece) out.pivot.reset();
   }
   return out;
 }
@@ -294,15 +422,16 @@ bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEd
                           std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
   std::vector<RestingPivot> walls;
   walls.reserve(balls.size());
-  for (const OverEdge& ball : balls) walls.push_back(wall_at(given, ball));
-  if (!std::any_of(walls.begin(), walls.end(), [](const RestingPivot& w) { return w.top.has_value(); })) return false;
+  for (const OverEdge& ball : balls) walls.push_back(wall_at(given, ball, listed));
+  if (!std::any_of(walls.begin(), walls.end(), [](const RestingPivot& w) { return w.top || w.pivot; })) return false;
   // The feet first: a top's band costs hundreds of times a foot's piece.
   for (std::size_t i = 0; i < walls.size(); ++i)
     if ((walls[i].foot && !foot_piece(given, *walls[i].foot, balls[i], listed, fit, tag)) ||
         (walls[i].gap && !gap_piece(given, *walls[i].gap, balls[i], listed, fit, tag)))
       return false;
   for (const RestingPivot& w : walls)
-    if (w.top && !wall_top_piece(w, tag)) return false;
+    if ((w.top && !wall_top_piece(w, tag)) || (w.pivot && !checked_rest_pivot_piece(given, *w.pivot, fit, tag)))
+      return false;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/gap_foot.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/ops/blend/rest_pivot.hpp"
 #include "cadkernel/query.hpp"
 #include "common.hpp"
 
@@ -51,14 +52,19 @@ FlushCut gap_stop(const GapFoot& gap, bool resting);
 FlushCut top_stop(const TopRest& top, bool along_first);
 // The planes holding the top's piece, a point and the outward normal, where the straight tools take over.
 std::vector<std::pair<math::Vec3, math::Vec3>> top_planes(const TopRest& top);
+// The stop of a straight tool where a short wall's pivot over the plate's top side edge (RestPivot) takes over: for
+// the fillet over the top the path's first section, else (down the side, resting on the wall's end) its last.
+FlushCut rest_pivot_stop(const RestPivot& pivot, bool over_top);
 
 // A pivot at the foot or the top of a resting wall, with its piece: the foot's where end_rest_piece builds it within
 // the wall's ends (or, its pipe creased with the resting fillet's round, raised_end_rest_piece, reaching `raise`
 // above the corner's level), a gap foot's where gap_foot_piece builds it within the wall's ends, the top's where
 // top_piece builds it and it agrees with the rolling ball's fill between the planes where the straight tools take over
 // (or, with_top false, the top alone and no piece; with at_sample, top_piece's second piece), or, resting over part of
-// its turn, where part_top_piece builds it between those planes (with at_sample none). None of either where the ball
-// is neither or its piece is not built.
+// its turn, where part_top_piece builds it between those planes (with at_sample none), or, where the ball down the
+// side touches the box past the wall's end and over the top rests on that end (RestPivot), where pivot_faces closes
+// its piece and it agrees with the rolling ball's fill between its stops (with at_sample none). None of either where
+// the ball is neither or its piece is not built.
 struct RestingPivot {
   std::optional<EndRest> foot;
   std::optional<GapFoot> gap;
@@ -66,6 +72,8 @@ struct RestingPivot {
   // Where the top rests over part of its turn: the ball so, `top` then the fully resting top's frame about the same
   // corner (whole_top_frame), which its straight tools stop by.
   std::optional<TopPartRest> part;
+  // Or the top of a wall whose ball down the side touches the box past the wall's end (a gap foot's wall).
+  std::optional<RestPivot> pivot;
   std::optional<topo::Solid> piece;
   double raise = 0.0;
 };

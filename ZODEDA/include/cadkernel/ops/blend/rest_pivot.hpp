@@ -76,8 +76,10 @@ struct PivotCorner {
   std::size_t side = 0, wall = 0, end = 0, top = 0, l = 0, u = 0;
 };
 
-// None where e is not such a corner's edge, or the corner's pivot is refused (RestPivot::new_).
-std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r);
+// None where e is not such a corner's edge, or the corner's pivot is refused (RestPivot::new_). With `at`, only the
+// corner at e's end there.
+std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r,
+                                        std::optional<math::Vec3> at = std::nullopt);
 
 // Where the pipe past the fold crosses the pipe before it. Just past the fold the section of a ball lies in the balls
 // before the fold nearly all across; the dip closes at `closes`, on the pivot or a little way down the side. The
