@@ -5567,8 +5567,10 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 // drops its pipe's spur along the crease of the wall and the top's round (BooleanTangentTool). On draw 3 of the second
 // seed the top's piece is built once its band is sewn again with its own sense along the rims (TopsBandSewn...). On
 // draw 8 and on draw 18 of the second seed it is built once the pipe over the turn is fitted across short of its
-// other sheet, where its face crossed itself (TopsPipeFittedShortOfItsOtherSheet...).
-const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8};
+// other sheet, where its face crossed itself (TopsPipeFittedShortOfItsOtherSheet...). On draw 16 the top's upright
+// edge stands so near the side that the ball goes onto the box's other wall over the turn: joined as a gap top
+// (GapTopsJoinTheBody...).
+const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8, 16};
 const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
@@ -5622,6 +5624,9 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesA
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltG) {
   corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(6, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltH) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(7, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
   corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(1, 1));
@@ -8547,6 +8552,33 @@ TEST(EverydaySurvey, GapTopBandsBoundTheRollingBallsFill) {
   EXPECT_EQ(differ, 0);
   EXPECT_GE(agree, 60);
 }
+
+// Draws whose chain runs from a gap foot up a gap wall whose top's piece is built and checked: refused as resting on
+// the end edge until the top was looked for as a gap top, now joined (two of each seed, r 2.75 and 3.19 of the
+// default, 1.72 and 3.16 of 0x5EED1234). Against the rolling ball.
+const StandAt GAP_TOPS_JOINED[] = {
+    {{57.792321719416961, 65.860031811555046, 13.156637370538904, 21.535624249028917, 24.828925577178712,
+      7.533557102766113, 33.443716595175836, 0.95675688130983683, {54.276471750290199, 30.038067228220363}},
+     2.7498671681465869},
+    {{67.827333771580669, 68.109917213245168, 17.165712117569974, 13.003129258878385, 14.34760877119311,
+      5.4772656591334208, 25.42976373281445, 0.85868388488488456, {67.169152177192686, 31.003538352194468}},
+     3.1869073021422984},
+    {{65.038408840894618, 54.538014671792887, 23.50021665586274, 11.668978832898322, 22.696025786378947,
+      11.113731065340424, 44.522106447548509, 0.63788794563389617, {63.479058516517902, 27.383555890031186}},
+     1.7246945000628775},
+    {{69.23870313017575, 57.045584211879607, 22.498284132684365, 14.31722435902673, 10.506543017359501,
+      4.0664974948322161, 49.997164360067906, 0.6606877433566789, {67.358286093298744, 30.143408260174475}},
+     3.1622314130550451}};
+void expect_gap_top_joined(const StandAt& draw) {
+  const auto walls = resting_walls(draw.st, draw.r);
+  ASSERT_EQ(walls.size(), 1u) << draw.st.text();
+  ASSERT_TRUE(gap_rest(draw.st, draw.r, walls[0]).has_value()) << draw.st.text();
+  expect_draw_rolled({draw.st, draw.r});
+}
+TEST(EverydaySurvey, GapTopsJoinTheBodyA) { expect_gap_top_joined(GAP_TOPS_JOINED[0]); }
+TEST(EverydaySurvey, GapTopsJoinTheBodyB) { expect_gap_top_joined(GAP_TOPS_JOINED[1]); }
+TEST(EverydaySurvey, GapTopsJoinTheBodyC) { expect_gap_top_joined(GAP_TOPS_JOINED[2]); }
+TEST(EverydaySurvey, GapTopsJoinTheBodyD) { expect_gap_top_joined(GAP_TOPS_JOINED[3]); }
 
 // By hand: over the sweep's 1000 draws of each seed, the gap walls (gap_rest) and how far their tops get: described
 // (gap_top), the prisms made (top_piece_parts), the band made (top_band_faces) and the piece (top_piece), with the
