@@ -8580,6 +8580,49 @@ TEST(EverydaySurvey, GapTopsJoinTheBodyB) { expect_gap_top_joined(GAP_TOPS_JOINE
 TEST(EverydaySurvey, GapTopsJoinTheBodyC) { expect_gap_top_joined(GAP_TOPS_JOINED[2]); }
 TEST(EverydaySurvey, GapTopsJoinTheBodyD) { expect_gap_top_joined(GAP_TOPS_JOINED[3]); }
 
+// The gap wall of draw 24 (GAP_TOP_BAND_MADE), its top piece (top_piece): its band's pipe is split just past the
+// turn's start, and the strip from there to the turn's start runs between the upright edge's contact and the crease,
+// a few hundred-thousandths apart at the split; the layer over the top on the other wall has the upright edge for an edge, and the strip's crease side lies
+// within the tolerance of it. Taken along that edge as the contact's rim is, it left the crease's rims on the
+// straight fillet's round starting off that face's outline ("do not cut a face"); it is the crease's, in the round.
+// And the pipe's contact, down the upright edge to the switch and on over the other wall's plane, was one rim cutting
+// that plane's face along its own edge (a valid body whose mesh did not close there): two rims, meeting at the switch.
+// Built, valid, its mesh closed, and at points about the corner between the planes where the straight tools take
+// over, off both bodies, the rolling ball fills what the piece holds and clears the rest. Joined, the chain is filleted
+// as the rolling ball fills it.
+TEST(EverydaySurvey, GapTopPieceSewnWhereItsCreaseLeavesTheUprightEdge) {
+  const auto& [st, r] = GAP_TOP_BAND_MADE;
+  const auto walls = resting_walls(st, r);
+  ASSERT_EQ(walls.size(), 1u);
+  const auto top = gap_top_rest(st, r, walls[0]);
+  ASSERT_TRUE(top.has_value());
+  const double reach = 1.5 * r;
+  const auto piece = blend::top_piece(*top, reach, reach);
+  ASSERT_TRUE(piece.has_value()) << piece.error().message();
+  EXPECT_EQ(invalid(*piece), std::nullopt);
+  const auto in = cadkernel::query::SolidIndex::new_(*piece);
+  const RollingBall rolling(st, r);
+  Rng points(24);
+  int filled = 0, clear = 0, differ = 0;
+  for (int m = 0; m < 3000; ++m) {
+    const Vec3 q = top->foot + Vec3{random_uniform(points, -r, r), random_uniform(points, -r, r),
+                                    random_uniform(points, -r, r)};
+    if ((q - top->foot).dot(top->e2) < -reach + 1e-3 * r || (q - top->foot).dot(top->dir) < -reach + 1e-3 * r) continue;
+    if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r || std::abs(top->clearance(q) - r) < 1e-3 * r) continue;
+    const auto want = rolling.inside(q);
+    const auto got = in.classify(q);
+    if (!want || got == Loc::On) continue;
+    ++(*want ? filled : clear);
+    differ += *want != (got == Loc::In);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GE(filled, 10);
+  EXPECT_GE(clear, 10);
+}
+TEST(EverydaySurvey, GapTopPieceSewnWhereItsCreaseLeavesTheUprightEdgeJoinsTheBody) {
+  expect_gap_top_joined(GAP_TOP_BAND_MADE);
+}
+
 // By hand: over the sweep's 1000 draws of each seed, the gap walls (gap_rest) and how far their tops get: described
 // (gap_top), the prisms made (top_piece_parts), the band made (top_band_faces) and the piece (top_piece), with the
 // sentences that stop them.
