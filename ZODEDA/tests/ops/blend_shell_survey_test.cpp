@@ -5569,9 +5569,11 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 // draw 8 and on draw 18 of the second seed it is built once the pipe over the turn is fitted across short of its
 // other sheet, where its face crossed itself (TopsPipeFittedShortOfItsOtherSheet...). On draw 16 the top's upright
 // edge stands so near the side that the ball goes onto the box's other wall over the turn: joined as a gap top
-// (GapTopsJoinTheBody...).
-const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8, 16};
-const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18};
+// (GapTopsJoinTheBody...), as are draws 7 and 12, and draws 1, 7, 9 and 10 of the second seed, whose gap tops' pieces
+// are sewn once the crease's rim leaving the upright edge is taken in the round and the contact's rim is split where
+// it leaves that edge (GapTopPieceSewn...).
+const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8, 16, 7, 12};
+const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18, 1, 7, 9, 10};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   const auto joined = draws.data() == SHORT_CORNER_DRAWS ? std::span<const std::size_t>(SHORT_CORNERS_JOINED)
@@ -5627,6 +5629,24 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesA
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltH) {
   corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(7, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltI) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(8, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltJ) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(9, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedD) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(3, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedE) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(4, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedF) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(5, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedG) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(6, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
   corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(1, 1));
@@ -8779,7 +8799,7 @@ TEST(EverydaySurvey, GapFeetPiecesAgreeWithTheRollingBall) {
 // The first 3 draws of the family's seed with a gap foot (GapFoot) whose resting walls' feet are all built, each
 // gap foot's piece within the plate's side, and joined (no other corner refused): with the feet joined and the tops
 // left as the straight tools leave them, the body is valid and agrees with the rolling ball below two radii under the
-// top, and close about each gap foot; the whole fillet keeps the resting refusal, the top not built.
+// top, and close about each gap foot; the whole fillet keeps the resting refusal where the top is not built.
 TEST(EverydaySurvey, GapFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
   Rng rng(0x5EED0047 + 13);
   int checked = 0;
@@ -8818,10 +8838,16 @@ TEST(EverydaySurvey, GapFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
             monte_carlo(*body, rolling, {st.X, lo, st.z0 - 1.5 * r}, {st.X + 2 * r, hi, st.z0 + r}, 600, points);
         EXPECT_EQ(miss.count, 0) << miss.first.x << " " << miss.first.y << " " << miss.first.z;
       }
+    // The whole chain: refused as resting on the wall's end, or, where the gap top's piece is built too (draw 24,
+    // GapTopPieceSewn...), filleted as the rolling ball fills it.
     const auto whole = stand_filleted(st, r);
-    ASSERT_FALSE(whole);
-    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos)
-        << whole.error().message();
+    if (whole) {
+      EXPECT_EQ(i, 24);
+      expect_rolled(st, r, *whole);
+    } else {
+      EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos)
+          << whole.error().message();
+    }
   }
   EXPECT_EQ(checked, 3);
 }

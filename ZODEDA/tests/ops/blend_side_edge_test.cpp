@@ -1759,15 +1759,29 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     ASSERT_TRUE(leans_back(b)) << b.name();
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
     // At 0.9 a corner on the top also stands within the ball's reach of the side: refused in either order for
-    // that corner or, where its rolled piece is built, for the ball resting on a wall's end. At 0.4 the chain is
-    // filleted as the rolling ball leaves it, or refused where the pivot's piece is not joined.
+    // that corner or, where its rolled piece is built, for the ball resting on a wall's end, or, where the walls'
+    // pieces are built too (the top's upright edge standing so near the side that the ball goes onto the boss's
+    // other wall over the turn), made: valid, and about each vertex where a wall crosses the side's top edge the
+    // rolling ball's region, against the search over every clear ball. At 0.4 the chain is filleted as the rolling
+    // ball leaves it, or refused where the pivot's piece is not joined.
     if (rolls_over_side(b)) {
       auto chain = meeting_edges(united, b.low(), b.boss());
+      const Material sd(b);
       for (int pass = 0; pass < 2; ++pass) {
         const auto out = fillet(united, chain, b.r);
-        EXPECT_TRUE(refused_for(out, ROLLS_OVER) || refused_for(out, RESTS))
-            << b.name() << (out ? ": made" : ": " + out.error().display());
         std::reverse(chain.begin(), chain.end());
+        if (!out) {
+          EXPECT_TRUE(refused_for(out, ROLLS_OVER) || refused_for(out, RESTS)) << b.name() << ": " << out.error().display();
+          continue;
+        }
+        cadkernel::support::expect_valid(*out, b.name());
+        const auto poly = b.corners();
+        for (std::size_t i = 0; i < 4; ++i) {
+          const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+          if (!((p.x - b.A) * (q.x - b.A) < 0)) continue;
+          const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
+          EXPECT_EQ(disagree_about(*out, sd, {X.x, X.y, b.C}, b.r, 40, rng, b.name()), 0) << b.name() << " at " << X.debug();
+        }
       }
     } else {
       expect_leaning_chain(b);
