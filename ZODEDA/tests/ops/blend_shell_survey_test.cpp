@@ -5759,14 +5759,18 @@ constexpr const char* UNRESTED = "and no place where the ball rolling along the 
 // draw 8 and on draw 18 of the second seed it is built once the pipe over the turn is fitted across short of its
 // other sheet, where its face crossed itself (TopsPipeFittedShortOfItsOtherSheet...). On draw 14 it is built once
 // the seam's two pieces found a hair apart round the upright edge are joined by their chord
-// (TopBandOfARestingWallWhoseSeamIsFoundAHairApartIsOutlined).
-const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8, 14};
-const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18};
+// (TopBandOfARestingWallWhoseSeamIsFoundAHairApartIsOutlined). On draw 16 the top's upright edge stands so near the
+// side that the ball goes onto the box's other wall over the turn: joined as a gap top (GapTopsJoinTheBody...), as
+// are draws 7 and 12, and draws 1, 7, 9 and 10 of the second seed, whose gap tops' pieces are sewn once the crease's
+// rim leaving the upright edge is taken in the round and the contact's rim is split where it leaves that edge
+// (GapTopPieceSewn...).
+const std::size_t SHORT_CORNERS_JOINED[] = {3, 5, 6, 11, 18, 21, 8, 14, 16, 7, 12};
+const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18, 1, 7, 9, 10};
 // And those whose only corners are gap walls (the ball down the side touching the end face past U, never U) whose
 // top is the pivot over L resting on U and then on the end face (RestPivot): its piece joined between the fillet over
 // the top and the one down the side, the gap foot's piece below.
-const std::size_t SHORT_GAP_TOPS_JOINED[] = {4, 7, 12, 15, 16, 19, 20};
-const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {1, 4, 7, 9, 10, 12, 14, 15};
+const std::size_t SHORT_GAP_TOPS_JOINED[] = {4, 15, 19, 20};
+const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {4, 12, 14, 15};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   const bool first = draws.data() == SHORT_CORNER_DRAWS;
@@ -5827,6 +5831,27 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesA
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltH) {
   corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(7, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltI) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(8, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltJ) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(9, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedD) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(3, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedE) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(4, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedF) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(5, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeedG) {
+  corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(6, 1));
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltK) {
+  corner_draws_joined(SHORT_CORNER_DRAWS, std::span(SHORT_CORNERS_JOINED).subspan(10, 1));
 }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerJoinedWhereTheWallsPiecesAreBuiltSecondSeed) {
   corner_draws_joined(SHORT_CORNER_DRAWS_SECOND, std::span(SHORT_CORNERS_JOINED_SECOND).subspan(1, 1));
@@ -8753,6 +8778,76 @@ TEST(EverydaySurvey, GapTopBandsBoundTheRollingBallsFill) {
   EXPECT_GE(agree, 60);
 }
 
+// Draws whose chain runs from a gap foot up a gap wall whose top's piece is built and checked: refused as resting on
+// the end edge until the top was looked for as a gap top, now joined (two of each seed, r 2.75 and 3.19 of the
+// default, 1.72 and 3.16 of 0x5EED1234). Against the rolling ball.
+const StandAt GAP_TOPS_JOINED[] = {
+    {{57.792321719416961, 65.860031811555046, 13.156637370538904, 21.535624249028917, 24.828925577178712,
+      7.533557102766113, 33.443716595175836, 0.95675688130983683, {54.276471750290199, 30.038067228220363}},
+     2.7498671681465869},
+    {{67.827333771580669, 68.109917213245168, 17.165712117569974, 13.003129258878385, 14.34760877119311,
+      5.4772656591334208, 25.42976373281445, 0.85868388488488456, {67.169152177192686, 31.003538352194468}},
+     3.1869073021422984},
+    {{65.038408840894618, 54.538014671792887, 23.50021665586274, 11.668978832898322, 22.696025786378947,
+      11.113731065340424, 44.522106447548509, 0.63788794563389617, {63.479058516517902, 27.383555890031186}},
+     1.7246945000628775},
+    {{69.23870313017575, 57.045584211879607, 22.498284132684365, 14.31722435902673, 10.506543017359501,
+      4.0664974948322161, 49.997164360067906, 0.6606877433566789, {67.358286093298744, 30.143408260174475}},
+     3.1622314130550451}};
+void expect_gap_top_joined(const StandAt& draw) {
+  const auto walls = resting_walls(draw.st, draw.r);
+  ASSERT_EQ(walls.size(), 1u) << draw.st.text();
+  ASSERT_TRUE(gap_rest(draw.st, draw.r, walls[0]).has_value()) << draw.st.text();
+  expect_draw_rolled({draw.st, draw.r});
+}
+TEST(EverydaySurvey, GapTopsJoinTheBodyA) { expect_gap_top_joined(GAP_TOPS_JOINED[0]); }
+TEST(EverydaySurvey, GapTopsJoinTheBodyB) { expect_gap_top_joined(GAP_TOPS_JOINED[1]); }
+TEST(EverydaySurvey, GapTopsJoinTheBodyC) { expect_gap_top_joined(GAP_TOPS_JOINED[2]); }
+TEST(EverydaySurvey, GapTopsJoinTheBodyD) { expect_gap_top_joined(GAP_TOPS_JOINED[3]); }
+
+// The gap wall of draw 24 (GAP_TOP_BAND_MADE), its top piece (top_piece): its band's pipe is split just past the
+// turn's start, and the strip from there to the turn's start runs between the upright edge's contact and the crease,
+// a few hundred-thousandths apart at the split; the layer over the top on the other wall has the upright edge for an edge, and the strip's crease side lies
+// within the tolerance of it. Taken along that edge as the contact's rim is, it left the crease's rims on the
+// straight fillet's round starting off that face's outline ("do not cut a face"); it is the crease's, in the round.
+// And the pipe's contact, down the upright edge to the switch and on over the other wall's plane, was one rim cutting
+// that plane's face along its own edge (a valid body whose mesh did not close there): two rims, meeting at the switch.
+// Built, valid, its mesh closed, and at points about the corner between the planes where the straight tools take
+// over, off both bodies, the rolling ball fills what the piece holds and clears the rest. Joined, the chain is filleted
+// as the rolling ball fills it.
+TEST(EverydaySurvey, GapTopPieceSewnWhereItsCreaseLeavesTheUprightEdge) {
+  const auto& [st, r] = GAP_TOP_BAND_MADE;
+  const auto walls = resting_walls(st, r);
+  ASSERT_EQ(walls.size(), 1u);
+  const auto top = gap_top_rest(st, r, walls[0]);
+  ASSERT_TRUE(top.has_value());
+  const double reach = 1.5 * r;
+  const auto piece = blend::top_piece(*top, reach, reach);
+  ASSERT_TRUE(piece.has_value()) << piece.error().message();
+  EXPECT_EQ(invalid(*piece), std::nullopt);
+  const auto in = cadkernel::query::SolidIndex::new_(*piece);
+  const RollingBall rolling(st, r);
+  Rng points(24);
+  int filled = 0, clear = 0, differ = 0;
+  for (int m = 0; m < 3000; ++m) {
+    const Vec3 q = top->foot + Vec3{random_uniform(points, -r, r), random_uniform(points, -r, r),
+                                    random_uniform(points, -r, r)};
+    if ((q - top->foot).dot(top->e2) < -reach + 1e-3 * r || (q - top->foot).dot(top->dir) < -reach + 1e-3 * r) continue;
+    if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r || std::abs(top->clearance(q) - r) < 1e-3 * r) continue;
+    const auto want = rolling.inside(q);
+    const auto got = in.classify(q);
+    if (!want || got == Loc::On) continue;
+    ++(*want ? filled : clear);
+    differ += *want != (got == Loc::In);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GE(filled, 10);
+  EXPECT_GE(clear, 10);
+}
+TEST(EverydaySurvey, GapTopPieceSewnWhereItsCreaseLeavesTheUprightEdgeJoinsTheBody) {
+  expect_gap_top_joined(GAP_TOP_BAND_MADE);
+}
+
 // By hand: over the sweep's 1000 draws of each seed, the gap walls (gap_rest) and how far their tops get: described
 // (gap_top), the prisms made (top_piece_parts), the band made (top_band_faces) and the piece (top_piece), with the
 // sentences that stop them.
@@ -8909,7 +9004,7 @@ TEST(EverydaySurvey, GapFeetPiecesAgreeWithTheRollingBall) {
 // The first 3 draws of the family's seed with a gap foot (GapFoot) whose resting walls' feet are all built, each
 // gap foot's piece within the plate's side, and joined (no other corner refused): with the feet joined and the tops
 // left as the straight tools leave them, the body is valid and agrees with the rolling ball below two radii under the
-// top, and close about each gap foot; the whole fillet keeps the resting refusal, the top not built.
+// top, and close about each gap foot; the whole fillet keeps the resting refusal where the top is not built.
 TEST(EverydaySurvey, GapFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
   Rng rng(0x5EED0047 + 13);
   int checked = 0;
@@ -8948,10 +9043,16 @@ TEST(EverydaySurvey, GapFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
             monte_carlo(*body, rolling, {st.X, lo, st.z0 - 1.5 * r}, {st.X + 2 * r, hi, st.z0 + r}, 600, points);
         EXPECT_EQ(miss.count, 0) << miss.first.x << " " << miss.first.y << " " << miss.first.z;
       }
+    // The whole chain: refused as resting on the wall's end, or, where the gap top's piece is built too (draw 24,
+    // GapTopPieceSewn...), filleted as the rolling ball fills it.
     const auto whole = stand_filleted(st, r);
-    ASSERT_FALSE(whole);
-    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos)
-        << whole.error().message();
+    if (whole) {
+      EXPECT_EQ(i, 24);
+      expect_rolled(st, r, *whole);
+    } else {
+      EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos)
+          << whole.error().message();
+    }
   }
   EXPECT_EQ(checked, 3);
 }

@@ -1759,27 +1759,34 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     ASSERT_TRUE(leans_back(b)) << b.name();
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
     // At 0.9 a corner on the top also stands within the ball's reach of the side: refused in either order for
-    // that corner or, where its rolled piece is built, for the ball resting on a wall's end; where the pieces of
-    // that wall are built too (its top the pivot over the side's edge resting on the wall's end), made as the
-    // rolling ball leaves it about the crossings and about the boss's corners on the top. At 0.4 the chain is
-    // filleted as the rolling ball leaves it, or refused where the pivot's piece is not joined.
+    // that corner or, where its rolled piece is built, for the ball resting on a wall's end, or, where the walls'
+    // pieces are built too (the top's upright edge standing so near the side that the ball goes onto the boss's
+    // other wall over the turn), made: valid, and about each vertex where a wall crosses the side's top edge the
+    // rolling ball's region, against the search over every clear ball, and so about the boss's corners on the top
+    // (its top the pivot over the side's edge resting on the wall's end, where that is joined). At 0.4 the chain is filleted as the rolling
+    // ball leaves it, or refused where the pivot's piece is not joined.
     if (rolls_over_side(b)) {
       auto chain = meeting_edges(united, b.low(), b.boss());
-      if (fillet(united, chain, b.r)) {
-        Solid body;
-        ASSERT_TRUE(expect_leaning_chain(b, &body)) << b.name();
-        const Material sd(b);
-        for (const Vec3 p : b.corners()) {
-          if (p.x < b.A) {
-            EXPECT_EQ(disagree_about(body, sd, {p.x, p.y, b.C}, b.r, 40, rng, b.name()), 0) << p.debug();
-          }
+      const Material sd(b);
+      for (int pass = 0; pass < 2; ++pass) {
+        const auto out = fillet(united, chain, b.r);
+        std::reverse(chain.begin(), chain.end());
+        if (!out) {
+          EXPECT_TRUE(refused_for(out, ROLLS_OVER) || refused_for(out, RESTS)) << b.name() << ": " << out.error().display();
+          continue;
         }
-      } else {
-        for (int pass = 0; pass < 2; ++pass) {
-          const auto out = fillet(united, chain, b.r);
-          EXPECT_TRUE(refused_for(out, ROLLS_OVER) || refused_for(out, RESTS))
-              << b.name() << (out ? ": made" : ": " + out.error().display());
-          std::reverse(chain.begin(), chain.end());
+        cadkernel::support::expect_valid(*out, b.name());
+        const auto poly = b.corners();
+        for (std::size_t i = 0; i < 4; ++i) {
+          const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+          if (!((p.x - b.A) * (q.x - b.A) < 0)) continue;
+          const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
+          EXPECT_EQ(disagree_about(*out, sd, {X.x, X.y, b.C}, b.r, 40, rng, b.name()), 0) << b.name() << " at " << X.debug();
+        }
+        for (const Vec3 p : poly) {
+          if (p.x < b.A) {
+            EXPECT_EQ(disagree_about(*out, sd, {p.x, p.y, b.C}, b.r, 40, rng, b.name()), 0) << p.debug();
+          }
         }
       }
     } else {

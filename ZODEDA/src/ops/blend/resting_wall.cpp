@@ -147,6 +147,19 @@ std::optional<TopPartRest> part_top_at(const query::SolidIndex& given, const Ove
   return nearest_top(given, ball, [&](Vec3 a, Vec3 d) { return TopPartRest::new_(ball, a, d); });
 }
 
+std::optional<TopRest> gap_top_at(const query::SolidIndex& given, const OverEdge& ball) {
+  if (ball.round || ball.rest) return std::nullopt;
+  auto top = nearest_top(given, ball, [&](Vec3 a, Vec3 d) { return gap_top(ball, a, d); });
+  if (!top) return top;
+  // The face beyond stands on the end edge, behind it the box.
+  bool beyond = false;
+  plane_faces_at(given, top->foot, top->e2, [&](const topo::Face&) { beyond = true; });
+  const double in = PROBE * top->ball.r;
+  if (!beyond || given.classify(top->foot + (top->dir - top->e1 - top->e2) * in) != topo::facepoly::Loc::In)
+    return std::nullopt;
+  return top;
+}
+
 std::vector<std::pair<Vec3, Vec3>> wall_ends_near(const query::SolidIndex& given, const OverEdge& ball,
                                                   std::span<const std::size_t> listed) {
   const topo::Solid& solid = *given.solid;
@@ -276,6 +289,8 @@ RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball, std::
     // Its straight tools stop as the fully resting top's about the same corner.
     out.top = whole_top_frame(*part);
     if (out.top) out.part = std::move(part);
+  } else if (auto gap = gap_top_at(given, ball)) {
+    out.top = std::move(gap);
   } else {
     out.pivot = rest_pivot_at(given, ball, listed);
   }

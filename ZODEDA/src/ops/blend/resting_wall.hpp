@@ -1,7 +1,8 @@
 // A concave fillet along a short wall whose ball rests on the wall's end edge, where the chain runs on over convex
 // edges at both of the fillet's ends: the pivots there as found on the solid as given (at the foot the ball resting
 // round the corner, EndRest; at the top resting on the end edge all over the turn, TopRest, or over its last part,
-// TopPartRest), and the planes where their pieces take over from the straight tools.
+// TopPartRest, or, its end edge standing so near the second face that the ball goes onto the face beyond over the
+// turn, gap_top's), and the planes where their pieces take over from the straight tools.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ std::optional<GapFoot> gap_foot_at(const query::SolidIndex& given, const OverEdg
 std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball);
 // The same where the wall's contact comes onto that edge part way through the turn (TopPartRest).
 std::optional<TopPartRest> part_top_at(const query::SolidIndex& given, const OverEdge& ball);
+// The same where the wall's end edge stands so near the second face's plane that the ball goes onto the face beyond
+// part way over the turn (gap_top), that face standing on the end edge with the box behind it.
+std::optional<TopRest> gap_top_at(const query::SolidIndex& given, const OverEdge& ball);
 // Where the wall's faces at the ball's vertex end within a few radii of it: each straight edge of theirs but the
 // listed ones (sorted) as a point and the outward normal in the face.
 std::vector<std::pair<math::Vec3, math::Vec3>> wall_ends_near(const query::SolidIndex& given, const OverEdge& ball,

@@ -516,6 +516,16 @@ TopBandFaces band_faces(const TopRest& top, double tol, std::uint64_t tag, bool 
     // along the pivot edge to the crease's end (short of the reach: back along the seam from the turn's end section
     // to the turn's start), down the seam and the crease back to the start.
     std::vector<Piece> loop{iso_v(*pipe, 0.0)};
+    // Where the ball goes onto the face beyond over the pipe (turn_part joins it there), its contact leaves the end
+    // edge for that face's plane: two rims, the first along the end edge.
+    if (const auto& rest = top.ball.rest; rest && !rest->second && (!trimmed || cr.past_reach) && rest->turn > f * T &&
+                                          rest->turn < T) {
+      const double u = (rest->turn - f * T) / (T - f * T);
+      Piece down = loop.front(), over = loop.front();
+      down.t1 = u;
+      over.t0 = u;
+      loop = {down, over};
+    }
     std::pair<double, double> at{1.0, 0.5};
     if (cr.past_reach) {
       Piece high = iso_v(*pipe, 1.0);
@@ -927,11 +937,43 @@ Result<topo::Solid> sewn_into(const TopRest& top, const topo::Solid& less, const
     }
     return worst;
   };
+  // The edge each rim runs along, where it does.
+  std::vector<std::optional<std::size_t>> runs(uses.size());
+  std::vector<std::vector<Vec3>> inner(uses.size());
   for (const std::size_t i : rims) {
     const topo::Edge& e = sheet.edge(i);
-    std::vector<Vec3> at;
-    for (int k = 1; k < SEW_SAMPLES; ++k) at.push_back(e.curve.eval(e.t0 + (e.t1 - e.t0) * k / SEW_SAMPLES));
-    if (const auto j = along_edge_of_less(at)) {
+    for (int k = 1; k < SEW_SAMPLES; ++k) inner[i].push_back(e.curve.eval(e.t0 + (e.t1 - e.t0) * k / SEW_SAMPLES));
+    runs[i] = along_edge_of_less(inner[i]);
+  }
+  // Two rims from one vertex the same way along one edge: the one whose far end lies the further off it leaves it
+  // tangentially within the tolerance (the crease from the end edge's contact at the turn's start, where that edge
+  // bounds the layer over the top) and lies in a face.
+  const auto end_off = [&](std::size_t i, std::size_t j) {
+    const topo::Edge& d = less.edges[j];
+    double worst = 0.0;
+    for (const std::size_t v : {sheet.edge(i).v0, sheet.edge(i).v1}) {
+      const Vec3 p = sheet.vertex(v);
+      worst = std::max(worst, d.curve.eval(d.curve.param_in(p, d.t0, d.t1)).distance(p));
+    }
+    return worst;
+  };
+  for (const std::size_t a : rims)
+    for (const std::size_t c : rims) {
+      if (!(a < c) || !runs[a] || runs[a] != runs[c]) continue;
+      const topo::Edge &ea = sheet.edge(a), &ec = sheet.edge(c);
+      for (const std::size_t v : {ea.v0, ea.v1}) {
+        if (v != ec.v0 && v != ec.v1) continue;
+        const Vec3 from = sheet.vertex(v), to_a = sheet.vertex(v == ea.v0 ? ea.v1 : ea.v0),
+                   to_c = sheet.vertex(v == ec.v0 ? ec.v1 : ec.v0);
+        if (!((to_a - from).dot(to_c - from) > 0.0) || !runs[a]) continue;
+        const std::size_t j = *runs[a];
+        runs[end_off(a, j) > end_off(c, j) ? a : c].reset();
+      }
+    }
+  for (const std::size_t i : rims) {
+    const topo::Edge& e = sheet.edge(i);
+    const std::vector<Vec3>& at = inner[i];
+    if (const auto j = runs[i]) {
       along[*j].push_back(i);
       continue;
     }

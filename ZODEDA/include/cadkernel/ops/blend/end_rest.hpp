@@ -285,8 +285,9 @@ Result<topo::Solid> top_piece(const TopRest& top, double back, double down, bool
 // its loop that clear balls eat (deeper than a ten-thousandth, the other one within a hundred-thousandth) given up for
 // them (where neither is eaten, as on a plane the band touches along the rims, the side the fill stands on beside
 // them kept), the faces wholly eaten left out (as are those whose sides all lie on or in clear balls, some deeper
-// than a hundred-thousandth), a rim along the edges of several faces cut where they end, sewn and checked to be a
-// closed valid body. Where that fails, sewn again with what those rules leave open settled by the sense the band's
+// than a hundred-thousandth), a rim along the edges of several faces cut where they end (of two rims from one vertex
+// the same way along an edge, the one ending the further off it taken in a face), sewn and checked to be a closed
+// valid body. Where that fails, sewn again with what those rules leave open settled by the sense the band's
 // faces run along the rims (a face closed against them, a face running along one the band's way left out), a rim
 // along a run of edges taken along each, and a rim on several faces' surfaces given to the one it lies nearest.
 // The sentence says where the first sewing fails.
