@@ -5770,7 +5770,7 @@ const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18, 1, 7, 9, 10};
 // top is the pivot over L resting on U and then on the end face (RestPivot): its piece joined between the fillet over
 // the top and the one down the side, the gap foot's piece below.
 const std::size_t SHORT_GAP_TOPS_JOINED[] = {4, 15, 19, 20};
-const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {4, 12, 14, 15};
+const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {4, 8, 12, 14, 15};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   const bool first = draws.data() == SHORT_CORNER_DRAWS;
@@ -9623,10 +9623,13 @@ TEST(EverydaySurvey, DISABLED_ShortGapWallTopsAllJoinedAsTheRollingBall) {
   for (const std::size_t i : SHORT_GAP_TOPS_JOINED_SECOND) expect_gap_top_judged_right(SHORT_CORNER_DRAWS_SECOND, i);
 }
 
-// Where the corner's piece reaches into a ball of its own path it is not taken. In the second seed's draw 8 (U 0.03 r
-// past the side, the fold 0.02 into the pivot) a point of the closed piece lies 2e-3 r inside the ball a quarter into
-// the pivot, by L; the chain stays refused, naming the radius that keeps the balls on the faces.
-TEST(EverydaySurvey, ShortGapWallTopRefusedWhereItsPieceReachesIntoItsBalls) {
+// In the second seed's draw 8 (U 0.03 r past the side, the fold 0.02 into the pivot) the sheet past the fold comes
+// back near itself beyond the crease it is trimmed at; once point location no longer took that cut-away part for the
+// face, the closed piece keeps clear of every ball of its path to within its faces' fit, as the other short gap walls'
+// pieces do (3e-5 r here, 1e-4 r at the most over them): at each vertex of its fine mesh (on the faces within their
+// bounds, whatever the location makes of them) and at the nearest points to the centres. The chain is joined as the
+// rolling ball leaves it.
+TEST(EverydaySurvey, ShortGapWallTopFoldingEarlyKeepsClearOfItsBalls) {
   const auto& [st, r] = SHORT_CORNER_DRAWS_SECOND[8];
   const auto corners = short_corners(st, r);
   ASSERT_EQ(corners.size(), 1u);
@@ -9636,19 +9639,18 @@ TEST(EverydaySurvey, ShortGapWallTopRefusedWhereItsPieceReachesIntoItsBalls) {
   ASSERT_TRUE(pivot.has_value());
   const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
   ASSERT_EQ(made.stage, blend::PivotFaces::Stage::closed) << made.why;
-  const auto index = cadkernel::query::SolidIndex::new_(made.closed);
+  const auto mesh = cadkernel::tess::tessellate(made.closed, {1e-3 * r, 0.2});
   double deepest = 0.0;
+  for (const Vec3 q : mesh.positions) deepest = std::min(deepest, pivot->gap(q, 0.0, pivot->end()));
+  EXPECT_GT(deepest, -1e-4 * r);
+  const auto index = cadkernel::query::SolidIndex::new_(made.closed);
+  double nearest = 0.0;
   for (int i = 0; i <= 32; ++i) {
     const auto near = index.closest_point(pivot->centre(1.0 + i / 64.0));
-    deepest = std::min(deepest, pivot->gap(near.point, 0.0, pivot->end()));
+    nearest = std::min(nearest, pivot->gap(near.point, 0.0, pivot->end()));
   }
-  EXPECT_LT(deepest, -1e-3 * r);
-  const auto body = stand_filleted(st, r);
-  ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find("no place where the ball rolling along the other face rests on its end is "
-                                        "supported; a radius under"),
-            std::string::npos)
-      << body.error().message();
+  EXPECT_GT(nearest, -1e-4 * r);
+  expect_gap_top_judged_right(SHORT_CORNER_DRAWS_SECOND, 8);
 }
 
 }  // namespace survey

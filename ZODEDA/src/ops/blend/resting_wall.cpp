@@ -291,6 +291,9 @@ RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball, std::
     if (out.top) out.part = std::move(part);
   } else if (auto gap = gap_top_at(given, ball)) {
     out.top = std::move(gap);
+    // A short wall's top may be the pivot over the side's edge resting on the wall's end instead: taken where the
+    // gap top's piece is not built.
+    out.pivot = rest_pivot_at(given, ball, listed);
   } else {
     out.pivot = rest_pivot_at(given, ball, listed);
   }
@@ -423,12 +426,19 @@ RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball,
   } else if (out.gap) {
     out.piece = gap_piece(given, *out.gap, ball, listed, fit, tag);
     if (!out.piece) out.gap.reset();
-  } else if (out.top && with_top) {
-    out.piece = wall_top_piece(out, tag, at_sample);
-    if (!out.piece) out.top.reset(), out.part.reset();
-  } else if (out.pivot && with_top) {
-    if (!at_sample) out.piece = checked_rest_pivot_piece(given, *out.pivot, fit, tag);
-    if (!out.piece) out.pivot.reset();
+  } else if (with_top && (out.top || out.pivot)) {
+    if (out.top) {
+      out.piece = wall_top_piece(out, tag, at_sample);
+      if (!out.piece) out.top.reset(), out.part.reset();
+    }
+    if (out.piece) {
+      out.pivot.reset();
+    } else if (out.pivot) {
+      if (!at_sample) out.piece = checked_rest_pivot_piece(given, *out.pivot, fit, tag);
+      if (!out.piece) out.pivot.reset();
+    }
+  } else if (out.top) {
+    out.pivot.reset();
   }
   return out;
 }
@@ -445,7 +455,8 @@ bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEd
         (walls[i].gap && !gap_piece(given, *walls[i].gap, balls[i], listed, fit, tag)))
       return false;
   for (const RestingPivot& w : walls)
-    if ((w.top && !wall_top_piece(w, tag)) || (w.pivot && !checked_rest_pivot_piece(given, *w.pivot, fit, tag)))
+    if ((w.top || w.pivot) && !(w.top && wall_top_piece(w, tag)) &&
+        !(w.pivot && checked_rest_pivot_piece(given, *w.pivot, fit, tag)))
       return false;
   return true;
 }
