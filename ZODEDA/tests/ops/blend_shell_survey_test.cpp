@@ -3869,6 +3869,16 @@ TEST(EverydaySurvey, TopsBandSewnWithItsRimCutWhereItsEdgesEndJoinsTheBody) {
                            2.7466337300495622});
 }
 
+// Draw 893 of 0x5EED1234, whose wall's top and foot pieces are built and checked but whose top's piece, taken in by
+// the body, leaves three of the joined body's edges used once: the piece taking in the body joins it. Valid, against
+// the rolling ball.
+TEST(EverydaySurvey, TopsPieceTakingInTheBodyJoinsWhereTheBodyTakingItInFails) {
+  expect_top_split_joined({{63.166040900876546, 46.971606213277013, 10.931784352034535, 18.034596984898279,
+                            10.664758127896594, 2.8931961399652444, 16.505610063651147, 0.63925523749496638,
+                            {59.996519533487202, 23.737887949186327}},
+                           1.486021578368292});
+}
+
 // Draws with a wall resting all over the top's turn, its crease ending short of the reach, whose pipe over the turn
 // passes through the seam's end on the turn's end section a second time, by the pivot edge's contact just past the
 // turn's start: the face of the whole pipe's section there crossed itself where its outline was laid on that sheet.

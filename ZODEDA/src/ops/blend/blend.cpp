@@ -1130,7 +1130,17 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   if (!in_one)
     for (const Pivot& p : pivots) {
       if (!p.piece) continue;
-      if (auto one = apply(*p.piece, boolean::BoolOp::Union); !one)
+      auto one = apply(*p.piece, boolean::BoolOp::Union);
+      // A resting wall's piece is tried the other way round too, the piece taking in the body, which meets some
+      // tops' seams where the body taking in the piece leaves them open; the body is checked valid below.
+      if (!one && p.refusal) {
+        if (auto taken = boolean::boolean_with(*p.piece, current, boolean::BoolOp::Union, plain)) {
+          indexed.reset();
+          current = std::move(*taken);
+          continue;
+        }
+      }
+      if (!one)
         return std::unexpected(p.refusal   ? *p.refusal
                                : p.leaning ? unbuilt_pivot_error(p.edge, p.vertex, one.error())
                                            : one.error());
