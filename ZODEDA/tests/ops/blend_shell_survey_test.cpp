@@ -3937,7 +3937,8 @@ TEST(EverydaySurvey, TopsSeamPassingToAnotherBallRoundTheEdgeJoinsTheBody) {
 // verdict (part_top_piece, the same reach), printed the same way. Of the first thousand draws there are 235 such walls
 // of the default seed and 232 of 0x5EED1234; on 6 and 9 the prisms are not made (the fillet along the top runs on out
 // of the side round), and on all the rest a ball over the turn eats into them, by 0.0041 and 0.0069 of the radius at
-// the least, the deepest before the ball comes onto the upright edge on 271 of the 452: no piece is built.
+// the least, the deepest before the ball comes onto the upright edge on 271 of the 452: no piece is built. (The band
+// over the whole turn that is to carve them: DISABLED_PartlyRestingTopsTonguesTallied.)
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0, part_walls = 0;
@@ -3964,6 +3965,119 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
     }
   });
   std::printf("%d walls resting all over the top's turn, %d over its last part\n", walls, part_walls);
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// The split sections of a partly resting top's pipe over its turn (TopPartRest::kept at n + 1 sections): each either
+// bounds the body whole or keeps two stretches, one from the contact on the wall or the end edge up to a crease and
+// one from a second crease up to the pivot edge's contact. The turns of the first and last split sections and the
+// least start of the far stretch over them (no turns where every section is whole); none where a section is kept
+// otherwise or the split sections are not one run.
+struct PipeTongue {
+  std::optional<double> first, last;
+  double far = 1.0;
+  // The section where the tongue is widest, and its ends there.
+  double widest = 0.0, gap0 = 0.0, gap1 = 0.0;
+  // The section whose first stretch is widest, and its crease there.
+  double broadest = 0.0, crease = 0.0;
+};
+std::optional<PipeTongue> pipe_tongue(const blend::TopPartRest& top, int n, int cells) {
+  PipeTongue out;
+  for (int k = 0; k <= n; ++k) {
+    const double w = double(k) / n;
+    const auto kept = top.kept(w, cells);
+    if (kept.size() == 1 && kept[0].first == 0.0 && kept[0].second == 1.0) continue;
+    if (kept.size() != 2 || kept[0].first != 0.0 || kept[1].second != 1.0) return std::nullopt;
+    if (!out.first) out.first = w;
+    if (out.last && *out.last < w - 1.5 / n) return std::nullopt;
+    out.last = w;
+    out.far = std::min(out.far, kept[1].first);
+    if (kept[1].first - kept[0].second > out.gap1 - out.gap0)
+      out.widest = w, out.gap0 = kept[0].second, out.gap1 = kept[1].first;
+    if (kept[0].second > out.crease) out.broadest = w, out.crease = kept[0].second;
+  }
+  return out;
+}
+
+// Seeded walls whose top rests on the upright edge over the turn's last part: the pipe over the whole turn, pivoting
+// and then resting (TopPartRest::envelope over [0, 1]), is kept whole but for a tongue the clear balls eat from it
+// (pipe_tongue): its sections, whole up to the tongue's tip, keep past it a stretch from the contact on the wall or
+// the end edge and one up to the pivot edge's contact, one run of such sections. The band to carve the prisms is that
+// pipe less the tongue. Checked against the brute-force rolling ball: where the tongue is widest, a point a hundredth
+// of a radius past the pipe halfway across it lies in a ball clear of both boxes, and where the first stretch is
+// widest, one two hundredths past it halfway across that stretch is filled (TopPartRest::filled; the brute-force ball
+// does not say otherwise). The tip lies short of where the ball comes onto the end edge.
+TEST(EverydaySurvey, PartlyRestingTopsPipeKeptWholeButForATongue) {
+  const int checked = check_resting_walls(0x5EED0047 + 13, 3, [&](const Stand& st, double r, const RestingWall& w, int) {
+    if (top_rest(st, r, w)) return false;
+    const auto top = top_part_rest(st, r, w);
+    if (!top) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto tongue = pipe_tongue(*top, 100, 128);
+    EXPECT_TRUE(tongue);
+    if (!tongue) return true;
+    EXPECT_TRUE(tongue->first);
+    if (!tongue->first) return true;
+    const blend::OverEdge& b = top->ball;
+    EXPECT_LT(*tongue->first, b.rest->turn / b.turn());
+    const RollingBall rolling(st, r);
+    const auto past = [&](double at, double t, double by) {
+      const Vec3 on = top->envelope(at, t);
+      return on + (on - b.centre(b.turn() * at)).unit() * (by * r);
+    };
+    const Vec3 eaten = past(tongue->widest, 0.5 * (tongue->gap0 + tongue->gap1), 0.01),
+               kept = past(tongue->broadest, 0.5 * tongue->crease, 0.02);
+    EXPECT_GT(std::min(st.plate_sdf(eaten), st.tool_sdf(eaten)), 0.0) << eaten.debug();
+    EXPECT_EQ(rolling.inside(eaten), std::optional<bool>(false)) << eaten.debug();
+    EXPECT_GT(std::min(st.plate_sdf(kept), st.tool_sdf(kept)), 0.0) << kept.debug();
+    // That near the fill's boundary the brute-force ball cannot always tell; the bodies near the corner can.
+    EXPECT_NE(rolling.inside(kept), std::optional<bool>(false)) << kept.debug();
+    EXPECT_TRUE(top->filled(kept)) << kept.debug();
+    return true;
+  });
+  EXPECT_EQ(checked, 3);
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's): every wall whose top rests over the turn's last part alone, tallied by the shape of what its pipe over the
+// whole turn keeps (pipe_tongue, 200 sections of 128 cells): whether it is whole but for one tongue, whether the
+// tongue's tip lies before the ball comes onto the end edge (and at the turn's start), whether it runs on to the turn's
+// end or closes short of it (a hole in the band), and whether the stretch by the pivot edge's contact stays a sliver
+// (within a hundredth of the section); and whether the pipe is fitted within the tolerance in two parts, split where
+// the ball comes onto the end edge (over_edge_part). Of the first thousand draws every one of the 235 such walls of the
+// default seed and of the 232 of 0x5EED1234 is whole but for one tongue, its tip short of the rest (at the turn's
+// start on 71 and 51); it runs on to the turn's end on 220 and 225 and closes short of it on 15 and 7 (a hole in the
+// band); the far stretch stays a sliver on 15 and 10; the pipe is fitted in two parts on all. So the band to sew into
+// the prisms is the pipe less the tongue, bounded by two creases that meet at its tip.
+TEST(EverydaySurvey, DISABLED_PartlyRestingTopsTonguesTallied) {
+  std::map<std::string, int> groups;
+  for_survey_draws([&](int i, const Stand& st, double r) {
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (top_rest(st, r, w)) continue;
+      const auto top = top_part_rest(st, r, w);
+      if (!top) continue;
+      const auto tongue = pipe_tongue(*top, 200, 128);
+      const double rest = top->ball.rest->turn / top->ball.turn();
+      std::string shape;
+      if (!tongue) shape = "kept otherwise";
+      else if (!tongue->first) shape = "whole";
+      else
+        shape = fmt::format("tongue, tip {}, {}, far stretch {}",
+                            *tongue->first == 0.0 ? "at the start" : *tongue->first < rest ? "before the rest" : "after the rest",
+                            *tongue->last == 1.0 ? "to the end" : "closing short", tongue->far > 0.99 ? "a sliver" : "wide");
+      // The pipe bends sharply where the ball comes onto the end edge: fitted in two parts, split there.
+      const blend::OverEdge& b = top->ball;
+      const auto pivoting = blend::over_edge_part(b, cadkernel::tol::LINEAR, 0.0, b.rest->turn);
+      const auto resting = blend::over_edge_part(b, cadkernel::tol::LINEAR, b.rest->turn, b.turn());
+      shape += pivoting && resting ? "; fitted in two parts" : "; not fitted";
+      if (tongue && tongue->first)
+        std::printf("case %d rest %.3f tongue %.3f..%.3f far %.4f%s\n", i, rest, *tongue->first, *tongue->last,
+                    tongue->far, pivoting && resting ? "" : " (not fitted)");
+      else
+        std::printf("case %d rest %.3f %s\n", i, rest, shape.c_str());
+      ++groups[shape];
+    }
+  });
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
