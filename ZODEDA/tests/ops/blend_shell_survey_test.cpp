@@ -9777,6 +9777,76 @@ TEST(EverydaySurvey, ShortGapWallTopFoldingEarlyKeepsClearOfItsBalls) {
   expect_gap_top_judged_right(SHORT_CORNER_DRAWS_SECOND, 8);
 }
 
+// By hand: the three walls resting all over the top's turn whose crease (crease(TopRest)) is taken to end at its
+// deepest point by the turn's end (draws 791 and 195 of the default seed, 588 of 0x5EED1234), measured against the
+// clear balls themselves. For each: the crease and the seam over the turn; the kept stretches (TopRest::kept, 256
+// cells) of sections over the turn with the dip's sides; along sections near the turn's end, where filled() changes
+// just outside the pipe (a ten-millionth of the radius off it), and what the first stretch's end lies on; at turns
+// 1.9998 and 2 the stretches found from 64 and 4096 cells and, at points by the pivot edge, how deep they lie in the
+// balls before the turn (round_gap), the side round (side_gap) and any clear ball (clearance less the radius).
+TEST(EverydaySurvey, DISABLED_TopsCreaseByTheTurnsEndMeasured) {
+  for (const auto& [seed, draw] : {std::pair<std::uint64_t, int>{0x5EED0047, 791}, {0x5EED1234, 588}, {0x5EED0047, 195}}) {
+    Rng rng(seed + 13);
+    for (int i = 0; i <= draw; ++i) {
+      const auto [st, r] = draw_side_stand(rng);
+      random_uniform(rng, 0, 1);
+      if (i < draw) continue;
+      for (const RestingWall& w : resting_walls(st, r)) {
+        const auto top = top_rest(st, r, w);
+        if (!top) continue;
+        std::printf("== draw %d of %#llx, r %.6g\n", draw, static_cast<unsigned long long>(seed), r);
+        if (const auto cr = blend::crease(*top, 9)) {
+          std::printf("crease reach %.9g meets %.9g past the reach %d\n", cr->reach, cr->meets, int(cr->past_reach));
+          for (const auto& q : cr->points) std::printf("  crease %.9g %.9g\n", q.turn, q.across);
+        } else {
+          std::printf("no crease\n");
+        }
+        if (const auto seam = blend::own_seam(*top, cadkernel::tol::LINEAR)) {
+          std::printf("seam to %.9g, %zu curves\n", seam->to, seam->curves.size());
+          for (const auto& q : seam->points)
+            if (q.turn >= 1.0) std::printf("  seam %.9g %.9g other %.9g side %d\n", q.turn, q.across, q.other, int(q.side));
+        } else {
+          std::printf("seam: %s\n", seam.error().display().c_str());
+        }
+        for (const double wv : {1.0, 1.00001, 1.001, 1.01, 1.1, 1.5, 1.9, 1.99, 1.995, 1.999, 2.0}) {
+          std::printf("  w %.7g:", wv);
+          for (const auto& [a, b] : top->kept(wv, 256)) std::printf(" [%.7g %.7g]", a, b);
+          if (const auto ds = blend::dip_sides(*top, wv)) std::printf("  dip %.7g %.7g", ds->first, ds->second);
+          std::printf("\n");
+        }
+        for (const double wv : {1.99, 1.995, 1.999, 1.9995, 1.9998, 1.9999, 2.0}) {
+          std::string row;
+          bool was = true;
+          for (int k = 1; k < 20000; ++k) {
+            const double t = k / 20000.0;
+            const Vec3 e = top->envelope(wv, t), c = top->centre(wv);
+            if (const bool f = top->filled(e + (e - c).unit() * (1e-7 * r)); f != was)
+              row += fmt::format(" {} from {:.5f}", f ? "filled" : "clear", t), was = f;
+          }
+          const double t1 = top->kept(wv, 4096).front().second;
+          const Vec3 p = top->envelope(wv, t1);
+          std::printf("  w %.6g filled():%s; kept to %.7g, round_gap %.3g side_gap %.3g\n", wv, row.c_str(), t1,
+                      blend::round_gap(*top, p), blend::side_gap(*top, p));
+        }
+        for (const double wv : {1.9998, 2.0}) {
+          for (const int cells : {64, 4096}) {
+            std::printf("  w %.6g kept(%d):", wv, cells);
+            for (const auto& [a, b] : top->kept(wv, cells)) std::printf(" [%.7g %.7g]", a, b);
+            std::printf("\n");
+          }
+          for (const double t : {0.99, 0.995, 0.997, 0.998, 0.999, 0.9995, 0.9999}) {
+            const Vec3 e = top->envelope(wv, t), c = top->centre(wv), q = e + (e - c).unit() * (1e-7 * r);
+            std::printf("    t %.5g round_gap %.3g side_gap %.3g clearance less r %.3g\n", t, blend::round_gap(*top, q),
+                        blend::side_gap(*top, q), top->clearance(q) - r);
+          }
+        }
+        const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
+        std::printf("piece: %s\n", piece ? "built" : piece.error().display().c_str());
+      }
+    }
+  }
+}
+
 }  // namespace survey
 
 }  // namespace
