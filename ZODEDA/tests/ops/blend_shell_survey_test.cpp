@@ -5893,8 +5893,8 @@ const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18, 1, 7, 9, 10};
 // And those whose only corners are gap walls (the ball down the side touching the end face past U, never U) whose
 // top is the pivot over L resting on U and then on the end face (RestPivot): its piece joined between the fillet over
 // the top and the one down the side, the gap foot's piece below.
-const std::size_t SHORT_GAP_TOPS_JOINED[] = {4, 15, 19, 20};
-const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {4, 8, 12, 14, 15};
+const std::size_t SHORT_GAP_TOPS_JOINED[] = {4, 19, 20, 13};
+const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {4, 8, 14, 11, 22};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   const bool first = draws.data() == SHORT_CORNER_DRAWS;
@@ -9752,7 +9752,7 @@ TEST(EverydaySurvey, DISABLED_ShortGapWallTopsAllJoinedAsTheRollingBall) {
 // face, the closed piece keeps clear of every ball of its path to within its faces' fit, as the other short gap walls'
 // pieces do (3e-5 r here, 1e-4 r at the most over them): at each vertex of its fine mesh (on the faces within their
 // bounds, whatever the location makes of them) and at the nearest points to the centres. The chain is joined as the
-// rolling ball leaves it.
+// rolling ball leaves it, as are draw 13 of the first seed and draws 11 and 22 of the second, which fold as early.
 TEST(EverydaySurvey, ShortGapWallTopFoldingEarlyKeepsClearOfItsBalls) {
   const auto& [st, r] = SHORT_CORNER_DRAWS_SECOND[8];
   const auto corners = short_corners(st, r);
