@@ -3895,6 +3895,18 @@ TEST(FilletSideEdge, RollingOverTheSideTheCornerPieceCreasedByThePivotsPipeIsWha
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// Where the pivot's crease starts near the end of the turn, off the edge turned round by less than the tolerance but
+// more than half of it (as the square of its share of its section), with no sliver of the fillet there: the chain is
+// filleted in either order, valid, and fills what no clear ball reaches about the corner.
+TEST(FilletSideEdge, RollingOverTheSideWithTheCreasesTipNearTheTurnsEndTheChainIsFilledAsTheBallLeavesIt) {
+  const TurnedBoss& b = std::end(PIVOT_CROSSED_SURVEYED)[-1];
+  const auto made = fillet_chain(b);
+  ASSERT_TRUE(made.has_value());
+  std::mt19937_64 rng(0x5EED0224);
+  expect_filled_about_near_corners(b, made->united, made->listed, rng, 300);
+  expect_filled_about_near_corners(b, made->united, made->reversed, rng, 300);
+}
+
 // The block of the boss's wedge the creased corner's piece takes in: a valid prism on the plane up to the pinch, its
 // corners on the walls, and at seeded points about it inside exactly where depth_in is negative, which outside is no
 // more than the distance to it. Over the survey chains whose first section is whole.
