@@ -858,10 +858,11 @@ std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) cons
 namespace {
 
 // The crease of the turn's round on the sinking arc at φ, settled from x (its share of the arc and the turning
-// ball's place, carried on to the one found), else from where the section's dip ends: its share of the arc.
+// ball's place, carried on to the one found), else from where the section's dip ends: its share of the arc. Where
+// the sinking is short, its balls lie nearer the turning ones through the crease than CREASE_SEED r (see handed_over).
 std::optional<double> carried_crease(const RollOver& ro, double phi, double* x) {
   using Stage = RollOver::Stage;
-  auto found = settled_crease(ro, Stage::sinking, phi, Stage::turning, x);
+  auto found = settled_crease(ro, Stage::sinking, phi, Stage::turning, x, handed_over(ro, phi));
   if (!found)
     if (const auto dip = ro.sinking_dip(phi)) found = ro.crease(Stage::sinking, phi, dip->second);
   if (!found || found->b != Stage::turning) return std::nullopt;
