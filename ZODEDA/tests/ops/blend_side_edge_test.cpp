@@ -1877,6 +1877,12 @@ const TurnedBoss PIVOT_CROSSED_SURVEYED[] = {
     {45.449271461464903, 54.20823615196543, 17.587522966702974, 12.146218356983759, 10.157344526482428, {47.822180425821799, 28.891918630812761, 17.587522966702974}, 6.8264365063599399, 1.2770847355413861, 2.8175421781894752},
     {49.633057132392437, 61.601056374246056, 17.69526167082849, 8.1520631711458442, 9.0345685243322205, {51.639952075752298, 30.488738333195791, 17.69526167082849}, 1.3344102565633111, 1.1428006706442919, 1.0691678551344093},
     {44.694686024015638, 59.095355253133782, 14.043035825996299, 22.344001071772659, 12.115088243340905, {44.36828321522362, 27.113681985126178, 14.043035825996299}, 2.5341247449514595, 1.1655814582185924, 3.9825711880145218},
+    // The crease's tip near the end of the turn, 5.8e-7 off the edge (within the tolerance of it and of the first
+    // section, with no sliver of the fillet there).
+    {65.090241174965286, 64.957964187906327, 23.227527854373385, 23.184254910315197, 13.500867736271999, {61.643630251994402, 26.632075034937316, 23.227527854373385}, 5.0440638732649319, 1.0822986243996995, 3.3274314818412765},
+    // The sinking short (a 2e-3 of its turn): its balls by the handover lie nearer the turning ones through the crease
+    // than a thousandth of r.
+    {45.420854090725484, 53.44261042806842, 11.697193393350986, 11.171261461175051, 21.3702355446399, {43.175212504160243, 27.352680312041446, 11.697193393350986}, 6.1197085761019245, 0.6276037743182189, 0.84278181845053646},
 };
 // Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
 // round it sinks over the side's top edge: filleted as the ball leaves it, the same body in either order, or refused
@@ -3908,8 +3914,22 @@ TEST(FilletSideEdge, RollingOverTheSideTheCornerPieceCreasedByThePivotsPipeIsWha
     }
   }
   EXPECT_GE(built, 2);
-  EXPECT_GE(pieces, 2);
+  EXPECT_GE(pieces, 5);
   EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// Where the pivot's crease starts near the end of the turn, off the edge turned round by less than the tolerance but
+// more than half of it (as the square of its share of its section), with no sliver of the fillet there: the chain is
+// filleted in either order, valid, and fills what no clear ball reaches about the corner. The second chain's sinking
+// is short, its balls by the handover nearer the turning ones through the crease than a thousandth of r.
+TEST(FilletSideEdge, RollingOverTheSideWithTheCreasesTipNearTheTurnsEndTheChainIsFilledAsTheBallLeavesIt) {
+  std::mt19937_64 rng(0x5EED0224);
+  for (const TurnedBoss* b : {&std::end(PIVOT_CROSSED_SURVEYED)[-2], &std::end(PIVOT_CROSSED_SURVEYED)[-1]}) {
+    const auto made = fillet_chain(*b);
+    ASSERT_TRUE(made.has_value());
+    expect_filled_about_near_corners(*b, made->united, made->listed, rng, 300);
+    expect_filled_about_near_corners(*b, made->united, made->reversed, rng, 300);
+  }
 }
 
 // The block of the boss's wedge the creased corner's piece takes in: a valid prism on the plane up to the pinch, its

@@ -858,10 +858,11 @@ std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) cons
 namespace {
 
 // The crease of the turn's round on the sinking arc at φ, settled from x (its share of the arc and the turning
-// ball's place, carried on to the one found), else from where the section's dip ends: its share of the arc.
+// ball's place, carried on to the one found), else from where the section's dip ends: its share of the arc. Where
+// the sinking is short, its balls lie nearer the turning ones through the crease than CREASE_SEED r (see handed_over).
 std::optional<double> carried_crease(const RollOver& ro, double phi, double* x) {
   using Stage = RollOver::Stage;
-  auto found = settled_crease(ro, Stage::sinking, phi, Stage::turning, x);
+  auto found = settled_crease(ro, Stage::sinking, phi, Stage::turning, x, handed_over(ro, phi));
   if (!found)
     if (const auto dip = ro.sinking_dip(phi)) found = ro.crease(Stage::sinking, phi, dip->second);
   if (!found || found->b != Stage::turning) return std::nullopt;
@@ -1839,6 +1840,17 @@ bool sliver_by_the_edge(const RollOver& ro, Vec3 tip, double tol) {
   return true;
 }
 
+// Where the tip lies off the edge turned round with no sliver of the fillet there: every section of the round rises to
+// the pinch as the first one does, tangent to the edge, each off it by r (1 - cos a) at the angle a below the pinch,
+// so that the round above the tip lies within the tip's distance of the edge, and the first section passes at the
+// tip's height as far from it as the chord between them. Where both lie within the tolerance, the edge and the first
+// section stand in for the round above the tip, moving the body by no more; the crease's fit passes through the tip.
+bool tip_by_the_edge(const RollOver& ro, Vec3 tip) {
+  const Vec3 d = tip - ro.vertex, off = d - ro.up * d.dot(ro.up);
+  const double at = off.length();
+  return at <= tol::LINEAR && (off - ro.from * at).length() <= tol::LINEAR;
+}
+
 }  // namespace
 
 std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const {
@@ -1853,7 +1865,8 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
   const Vec3 tip = sides.curve.point(sides.curve.t0()), at_meet = sides.curve.point(sides.curve.t1());
   const Vec3 off_edge = (tip - vertex) - up * (tip - vertex).dot(up);
   if (!((tip - vertex).dot(up) < (Ke - vertex).dot(up))) return std::nullopt;
-  if (!(off_edge.length() <= 0.5 * tol::LINEAR) && !sliver_by_the_edge(*this, tip, tol)) return std::nullopt;
+  if (!(off_edge.length() <= 0.5 * tol::LINEAR) && !sliver_by_the_edge(*this, tip, tol) && !tip_by_the_edge(*this, tip))
+    return std::nullopt;
   if (!on_last_section(*this, round->creases.back().points.front(), at_meet)) return std::nullopt;
   const Crease& meet = rest.points.front();
   auto strip = strip_to_meet(*this, rest, tol);
@@ -1928,7 +1941,10 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   // Where the tip lies off the edge turned round by the fillet's sliver there (see sliver_by_the_edge), the second
   // wall's face is carried on over the sliver to the first section above the tip.
   const Vec3 tip_off = (tip - vertex) - up * (tip - vertex).dot(up);
-  const bool sliver = !(tip_off.length() <= 0.5 * tol::LINEAR);
+  const bool sliver = !(tip_off.length() <= 0.5 * tol::LINEAR) && sliver_by_the_edge(*this, tip, tol);
+  // Otherwise within the tolerance of the edge and the first section (see tip_by_the_edge).
+  const double near = sliver ? 0.5 * tol::LINEAR : std::max(0.5 * tol::LINEAR, tip_off.length() * (1.0 + 1e-9));
+  const double by_tip = sliver ? 0.5 * tol::LINEAR : tol::LINEAR;
   if (sliver && !sliver_taken) return fail("the fillet's sliver by the edge turned round is not taken here");
   const Block block = crossed_block(depth);
   const Vec3 D0 = block.first, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
@@ -1950,7 +1966,7 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   if (at_pinch == round.loop.end()) return fail("the round's section at the tip is not found");
   for (int i = 0; i <= KEPT_CHECKS; ++i) {
     const Vec3 q = at_pinch->curve.eval(at_pinch->t0 + (at_pinch->t1 - at_pinch->t0) * i / KEPT_CHECKS) - vertex;
-    if (sliver ? !(std::abs(q.dot(to)) <= 0.5 * tol::LINEAR) : !((q - up * q.dot(up)).length() <= 0.5 * tol::LINEAR))
+    if (sliver ? !(std::abs(q.dot(to)) <= 0.5 * tol::LINEAR) : !((q - up * q.dot(up)).length() <= near))
       return fail(sliver ? "the round's section at the tip leaves the second wall's plane"
                          : "the round's section at the tip leaves the edge turned round");
   }
@@ -1967,7 +1983,7 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   double& moved = rising ? first_section->t1 : first_section->t0;
   moved = first_section->curve.param_in(tip, std::min(first_section->t0, first_section->t1),
                                         std::max(first_section->t0, first_section->t1));
-  if (!(first_section->curve.eval(moved).distance(tip) <= 0.5 * tol::LINEAR))
+  if (!(first_section->curve.eval(moved).distance(tip) <= by_tip))
     return fail("the round's first section does not pass by the tip");
   // From the plane contact up to the tip, and from the tip on to the pinch.
   const Piece lower = rising ? *first_section : backwards(*first_section);

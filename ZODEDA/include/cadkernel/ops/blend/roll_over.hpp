@@ -308,7 +308,8 @@ struct RollOver {
   // meet, then the crease's pivot part back to the tip, which lies on the edge turned round below the last edge contact, and that edge up to
   // the first section's wall contact. Their sides meet each other's and the round's end to end. None where the round
   // is not found, the tip lies off the edge turned round (save where the turn is square and the tip lies off it by the
-  // first wall's fillet's sliver there, in the second wall's plane, see crossed_piece) or the meet off the turn's last
+  // first wall's fillet's sliver there, in the second wall's plane, or where it lies within the tolerance of that edge
+  // and of the first section at its height, see crossed_piece) or the meet off the turn's last
   // section, a loft's fit does not hold, or some clear ball takes a point of the strip's arcs or of the pivot's
   // sections past the crease.
   struct CrossedFaces {
@@ -337,7 +338,9 @@ struct RollOver {
   // planar faces on the plane (carried on past the face's edge to the pivot's last section and across the block),
   // across the fillet at depth, and the block's top, its end and its face on the second wall above the pivot's
   // contact. Above the tip the round is a sliver narrower than the tolerance between its first section and the one
-  // at the tip: it ends on its first section at the tip, and the fillet meets the pivot's side and then the second
+  // at the tip (each section rises to the pinch as the first does, tangent to the edge turned round, so that above
+  // the tip the round lies no further from that edge than the tip, off it as the square of the tip's share of its
+  // section): it ends on its first section at the tip, and the fillet meets the pivot's side and then the second
   // wall on the edge turned round from the tip up to the pinch. Where the fillet stands off that edge by more than
   // the tolerance above the last edge contact, the sinking balls take its sliver by the edge, and the tip lies off the
   // edge by that sliver: where the turn is square and the sinking pipe's strip there lies within tol / 2 of the second
