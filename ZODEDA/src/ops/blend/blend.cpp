@@ -403,11 +403,13 @@ struct PivotPlace {
 
 // How a blend joins resting walls, and whether, refused so, the walls at the ends of the fillet refused as resting
 // have all their pieces built: only then is it worth making again with them joined. The walls found not built, by
-// their pivots' places: the second run of the cuts, on the body as it stands, meets them again.
+// their pivots' places: the second run of the cuts, on the body as it stands, meets them again. The walls made so
+// far, with their pieces, go on from one way of joining to the next.
 struct WallJoin {
   Walls mode = Walls::Refused;
   bool built = false;
   std::vector<std::vector<PivotPlace>> unbuilt{};
+  MadeWalls made{};
 };
 
 // How far past its end section, in radii, the fillet along a face leaning back over the wall stops, the folding
@@ -503,7 +505,7 @@ std::optional<OverEdge> resting_ball(const topo::Solid& solid, std::span<const s
 Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex& given,
                             std::span<const std::vector<topo::EdgeUse>> uses, std::span<const std::size_t> listed,
                             std::size_t e, std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots,
-                            Walls joins) {
+                            Walls joins, MadeWalls& walls) {
   const topo::Solid& solid = *given.solid;
   const topo::Edge& edge = solid.edges[e];
   std::vector<FlushCut> out;
@@ -534,8 +536,8 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
       Pivot made{c.at, wall, from, to, std::nullopt};
       const auto ball = plain();
       if (ball && !c.over_round && joins != Walls::Refused) {
-        auto ends = resting_pivot(given, *ball, listed, PIVOT_FIT, CORNER_KIND,
-                                  joins == Walls::Joined || joins == Walls::JoinedAgain, joins == Walls::JoinedAgain);
+        RestingPivot ends = walls.at(given, *ball, listed, PIVOT_FIT, CORNER_KIND,
+                                     joins == Walls::Joined || joins == Walls::JoinedAgain, joins == Walls::JoinedAgain);
         made.piece = std::move(ends.piece);
         made.foot = std::move(ends.foot);
         made.gap = std::move(ends.gap);
@@ -770,7 +772,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         places.push_back({p.vertex, p.wall, p.from, p.to});
       }
     if (std::find(walled.unbuilt.begin(), walled.unbuilt.end(), places) != walled.unbuilt.end()) return;
-    walled.built = resting_pieces_built(*original, balls, edges, PIVOT_FIT, CORNER_KIND);
+    walled.built = resting_pieces_built(*original, balls, edges, PIVOT_FIT, CORNER_KIND, walled.made);
     if (!walled.built) walled.unbuilt.push_back(std::move(places));
   };
   // The refusal a rolled turn keeps where its piece does not join.
@@ -906,14 +908,14 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         cuts.push_back(first ? t->first_stop : t->side_stop);
       }
       if (blend.is_fillet()) {
-        BASE_TRY(stop_at_pivots(cuts, *original, given_uses, edges, edges[k], runs_on, size, pivots, joins));
+        BASE_TRY(stop_at_pivots(cuts, *original, given_uses, edges, edges[k], runs_on, size, pivots, joins, walled.made));
         // A tool along a circle is swept over the listed arcs of its circle that run on from it: it stops where
         // the ball starts to pivot at their far ends too.
         for (const std::size_t other : arcs_running_on(solid, edges, edges[k], listed_at)) {
           const auto further = section(solid, other, blend);
           if (!further) continue;
           auto more = flush_cuts(*original, *further, other, runs_on);
-          BASE_TRY(stop_at_pivots(more, *original, given_uses, edges, other, runs_on, size, pivots, joins));
+          BASE_TRY(stop_at_pivots(more, *original, given_uses, edges, other, runs_on, size, pivots, joins, walled.made));
           for (const FlushCut& c : more)
             if (c.section) cuts.push_back(c);
         }
@@ -1481,9 +1483,11 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
   // them joined, and taken where that joins and checks out; else the refusal stands.
   if (!made && walls.built) {
     WallJoin joined_walls{Walls::Joined};
+    joined_walls.made = std::move(walls.made);
     if (auto joined = blend_all(solid, edges, blend, joined_walls)) return joined;
     // The tops' pieces split where the other way splits them: the union with the body meets one or the other.
     WallJoin again{Walls::JoinedAgain};
+    again.made = std::move(joined_walls.made);
     if (auto joined = blend_all(solid, edges, blend, again)) return joined;
   }
   return made;

@@ -3,6 +3,7 @@
 #include "resting_wall.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -443,21 +444,32 @@ RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball,
   return out;
 }
 
+const RestingPivot& MadeWalls::at(const query::SolidIndex& given, const OverEdge& ball,
+                                  std::span<const std::size_t> listed, double fit, std::uint64_t tag, bool with_top,
+                                  bool at_sample) {
+  Key key{};
+  std::size_t i = 0;
+  for (const Vec3 v : {ball.vertex, ball.plane, ball.from, ball.to})
+    for (const double x : {v.x, v.y, v.z}) key[i++] = std::bit_cast<std::uint64_t>(x);
+  key[i++] = std::bit_cast<std::uint64_t>(ball.r);
+  key[i] = (with_top ? 1u : 0u) | (at_sample ? 2u : 0u);
+  if (const auto found = made_.find(key); found != made_.end()) return found->second;
+  return made_.emplace(key, resting_pivot(given, ball, listed, fit, tag, with_top, at_sample)).first->second;
+}
+
 bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
-                          std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
+                          std::span<const std::size_t> listed, double fit, std::uint64_t tag, MadeWalls& made) {
   std::vector<RestingPivot> walls;
   walls.reserve(balls.size());
   for (const OverEdge& ball : balls) walls.push_back(wall_at(given, ball, listed));
   if (!std::any_of(walls.begin(), walls.end(), [](const RestingPivot& w) { return w.top || w.pivot; })) return false;
   // The feet first: a top's band costs hundreds of times a foot's piece.
-  for (std::size_t i = 0; i < walls.size(); ++i)
-    if ((walls[i].foot && !foot_piece(given, *walls[i].foot, balls[i], listed, fit, tag)) ||
-        (walls[i].gap && !gap_piece(given, *walls[i].gap, balls[i], listed, fit, tag)))
-      return false;
-  for (const RestingPivot& w : walls)
-    if ((w.top || w.pivot) && !(w.top && wall_top_piece(w, tag)) &&
-        !(w.pivot && checked_rest_pivot_piece(given, *w.pivot, fit, tag)))
-      return false;
+  for (const bool feet : {true, false})
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+      const RestingPivot& w = walls[i];
+      if ((feet ? (w.foot || w.gap) : (w.top || w.pivot)) && !made.at(given, balls[i], listed, fit, tag, true).piece)
+        return false;
+    }
   return true;
 }
 

@@ -5,7 +5,9 @@
 // turn, gap_top's), and the planes where their pieces take over from the straight tools.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <utility>
@@ -83,9 +85,23 @@ struct RestingPivot {
 };
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
                            double fit, std::uint64_t tag, bool with_top, bool at_sample = false);
+// The resting walls one blend of a solid has made, each by its plain ball (no round, no rest) and the two flags:
+// resting_pivot gives the same for the same ball, and a blend keeps the solid, the listed edges, the fit and the tag,
+// so each wall's piece is built and checked once however many runs of the cuts meet it.
+class MadeWalls {
+ public:
+  const RestingPivot& at(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
+                         double fit, std::uint64_t tag, bool with_top, bool at_sample = false);
+
+ private:
+  // The ball's vertex, plane, faces' normals and radius bit for bit, then the flags.
+  using Key = std::array<std::uint64_t, 14>;
+  std::map<Key, RestingPivot> made_;
+};
 // Whether the pieces of every ball among these that is a resting wall's foot (or gap foot) or top are built, the tops'
-// checked as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
+// checked as resting_pivot checks them, and one of them is a top: only then can the walls be joined. The pieces are
+// those of resting_pivot with the top and not at the sample, kept in `made`.
 bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
-                          std::span<const std::size_t> listed, double fit, std::uint64_t tag);
+                          std::span<const std::size_t> listed, double fit, std::uint64_t tag, MadeWalls& made);
 
 }  // namespace cadkernel::ops::blend
