@@ -8972,6 +8972,57 @@ TEST(EverydaySurvey, GapTopPieceSewnWhereItsCreaseLeavesTheUprightEdgeJoinsTheBo
   expect_gap_top_joined(GAP_TOP_BAND_MADE);
 }
 
+// Gap tops whose crease crosses the switch, where the ball goes onto the face beyond and its path's bend jumps: the
+// crease bends there too, and one cubic each side of the seam's start left it over a micrometre off at 513 points
+// ("the crease is not fitted"). Fitted in cubics joined at the switch, the band is made and the piece built, valid,
+// and where it stands clear of both bodies and of the balls' surface the rolling ball fills what it holds and clears
+// the rest. Draws of the sweep's seeds: the draw's index, its switch and r.
+TEST(EverydaySurvey, GapTopCreaseCrossingTheSwitchIsFitted) {
+  struct Draw {
+    std::uint64_t seed;
+    int draw;
+  };
+  // Default seed: switch 1.563, r 2.88; 1.502, r 1.55. Second seed: 1.625, r 1.01.
+  for (const Draw c : {Draw{0x5EED0047ull + 13, 224}, Draw{0x5EED0047ull + 13, 393}, Draw{0x5EED1234ull + 13, 148}}) {
+    SCOPED_TRACE(fmt::format("seed {:x} draw {}", c.seed, c.draw));
+    Rng rng(c.seed);
+    for (int i = 0; i < c.draw; ++i) {
+      (void)draw_side_stand(rng);
+      random_uniform(rng, 0, 1);
+    }
+    const auto [st, r] = draw_side_stand(rng);
+    const auto walls = resting_walls(st, r);
+    ASSERT_EQ(walls.size(), 1u);
+    ASSERT_TRUE(gap_rest(st, r, walls[0]).has_value());
+    const auto top = gap_top_rest(st, r, walls[0]);
+    ASSERT_TRUE(top.has_value());
+    const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+    EXPECT_EQ(band.stage, blend::TopBandFaces::Stage::valid) << band.why;
+    const double reach = 1.5 * r;
+    const auto piece = blend::top_piece(*top, reach, reach);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message();
+    EXPECT_EQ(invalid(*piece), std::nullopt);
+    const auto in = cadkernel::query::SolidIndex::new_(*piece);
+    const RollingBall rolling(st, r);
+    Rng points(static_cast<std::uint64_t>(c.draw));
+    int filled = 0, clear = 0, differ = 0;
+    for (int m = 0; m < 1500; ++m) {
+      const Vec3 q = top->foot + Vec3{random_uniform(points, -r, r), random_uniform(points, -r, r),
+                                      random_uniform(points, -r, r)};
+      if ((q - top->foot).dot(top->e2) < -reach + 1e-3 * r || (q - top->foot).dot(top->dir) < -reach + 1e-3 * r) continue;
+      if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r || std::abs(top->clearance(q) - r) < 1e-3 * r) continue;
+      const auto want = rolling.inside(q);
+      const auto got = in.classify(q);
+      if (!want || got == Loc::On) continue;
+      ++(*want ? filled : clear);
+      differ += *want != (got == Loc::In);
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GE(filled, 5);
+    EXPECT_GE(clear, 5);
+  }
+}
+
 // By hand: over the sweep's 1000 draws of each seed, the gap walls (gap_rest) and how far their tops get: described
 // (gap_top), the prisms made (top_piece_parts), the band made (top_band_faces) and the piece (top_piece), with the
 // sentences that stop them.
@@ -9008,6 +9059,46 @@ TEST(EverydaySurvey, DISABLED_GapTopsTally) {
     std::printf("seed %llx: %d gap walls, %d described, %d prisms, %d bands, %d pieces\n",
                 static_cast<unsigned long long>(seed), walls, described, parts, bands, pieces);
     for (const auto& [k, n] : why) std::printf("%4d x %s\n", n, k.c_str());
+  }
+}
+
+// By hand: the gap tops whose crease crosses the switch (where the ball goes onto the face beyond), over both seeds:
+// the switch on the crease's turn scale, what the band and the piece say, the crease's turns and reach, and the
+// sharpest bend between its chords (129 samples) with the turn where it lies. Fitted in one cubic each side of the
+// seam's start, 30 of these (15 a seed) left the crease 5e-7 to 3e-6 off at 513 points: the sharpest bend lies just
+// past the switch on every one, though it is no corner (the next is as sharp): the bend of the crease jumps there.
+TEST(EverydaySurvey, DISABLED_GapTopsCreaseOverTheSwitch) {
+  for (const std::uint64_t seed : {0x5EED0047ull + 13, 0x5EED1234ull + 13}) {
+    Rng rng(seed);
+    for (int i = 0; i < 1000; ++i) {
+      const auto [st, r] = draw_side_stand(rng);
+      random_uniform(rng, 0, 1);
+      for (const RestingWall& w : resting_walls(st, r)) {
+        if (!gap_rest(st, r, w)) continue;
+        const auto top = gap_top_rest(st, r, w);
+        if (!top) continue;
+        const double sw = 1.0 + top->ball.rest->turn / top->ball.turn();
+        const auto cr = blend::crease(*top, 129);
+        if (!cr || !(sw < cr->reach)) continue;
+        const auto band = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+        const double reach = 1.5 * r;
+        const auto piece = blend::top_piece(*top, reach, reach);
+        std::printf("seed %llx draw %d r %.3f switch %.4f: band %s; piece %s\n", static_cast<unsigned long long>(seed),
+                    i, r, sw, band.why.empty() ? "made" : band.why.c_str(),
+                    piece ? "built" : piece.error().message().substr(0, 100).c_str());
+        double lo = INFINITY, hi = -INFINITY, bend = 0, bend_at = 0, second = 0;
+        for (const auto& q : cr->points) lo = std::min(lo, q.turn), hi = std::max(hi, q.turn);
+        for (std::size_t k = 1; k + 1 < cr->points.size(); ++k) {
+          const Vec3 a = cr->points[k].at - cr->points[k - 1].at, b = cr->points[k + 1].at - cr->points[k].at;
+          if (a.length() < 1e-12 || b.length() < 1e-12) continue;
+          const double ang = std::acos(std::clamp(a.dot(b) / (a.length() * b.length()), -1.0, 1.0));
+          if (ang > bend) second = bend, bend = ang, bend_at = cr->points[k].turn;
+          else second = std::max(second, ang);
+        }
+        std::printf("  turns %.4f .. %.4f reach %.4f meets %.4f past %d; sharpest bend %.4f rad at %.4f (next %.4f)\n",
+                    lo, hi, cr->reach, cr->meets, static_cast<int>(cr->past_reach), bend, bend_at, second);
+      }
+    }
   }
 }
 

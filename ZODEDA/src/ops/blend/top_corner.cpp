@@ -207,8 +207,44 @@ struct CreaseFit {
   std::vector<CreasePoint> points;
 };
 
+// Cubics through the crease's points, joined wherever the points cross the turn `sw` where the ball goes onto the face
+// beyond: the balls' path bends sharply there and so does the crease, which one cubic over it follows only slowly. The
+// crease's point on that section, on the side the points cross it (rising turns run down the end edge's side), ends
+// one cubic and starts the next.
+std::expected<geom::nurbs::curve::NurbsCurve, std::string> crease_cubics(const TopRest& top,
+                                                                         const std::vector<CreasePoint>& pts,
+                                                                         std::optional<double> sw) {
+  using geom::nurbs::curve::NurbsCurve;
+  std::vector<NurbsCurve> pieces;
+  std::vector<Vec3> run;
+  const auto fit = [&]() -> std::optional<std::string> {
+    auto c = NurbsCurve::interpolate(run, std::min<std::size_t>(3, run.size() - 1));
+    if (!c) return c.error();
+    pieces.push_back(std::move(*c));
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (i > 0 && sw && (pts[i - 1].turn - *sw) * (pts[i].turn - *sw) < 0.0)
+      if (const auto sides = dip_sides(top, *sw)) {
+        const Vec3 p = top.envelope(*sw, pts[i].turn > pts[i - 1].turn ? sides->first : sides->second);
+        if (p.distance(run.back()) > tol::SECOND && p.distance(pts[i].at) > tol::SECOND) {
+          run.push_back(p);
+          if (auto e = fit()) return std::unexpected(*e);
+          run = {p};
+        }
+      }
+    run.push_back(pts[i].at);
+  }
+  if (auto e = fit()) return std::unexpected(*e);
+  if (pieces.size() == 1) return std::move(pieces.front());
+  return NurbsCurve::join(pieces);
+}
+
 Result<CreaseFit> crease_curve(const TopRest& top, double tol, Vec3 kink, std::optional<CreasePoint> node) {
   std::string why = "the crease is not found";
+  std::optional<double> sw;
+  if (top.ball.rest && !top.ball.rest->second && top.ball.rest->turn > 0.0 && top.ball.rest->turn < top.ball.turn())
+    sw = 1.0 + top.ball.rest->turn / top.ball.turn();
   auto at = crease(top, CREASE_FIRST);
   for (std::size_t n = CREASE_FIRST; n <= CREASE_LAST && at; n = 2 * n - 1) {
     auto between = crease(top, 2 * n - 1);
@@ -238,17 +274,17 @@ Result<CreaseFit> crease_curve(const TopRest& top, double tol, Vec3 kink, std::o
       if ((kept.empty() || q.at.distance(kept.back().at) > tol::SECOND) && q.at.distance(kink) > tol::SECOND)
         kept.push_back(q);
     }
-    std::vector<Vec3> xyz, rest{kink};
-    xyz.reserve(kept.size() + 1);
-    for (const CreasePoint& q : kept) xyz.push_back(q.at);
-    xyz.push_back(kink);
+    // The kink takes the turn of the sample nearest it.
+    const CreasePoint at_kink{all[near].turn, all[near].across, kink};
+    std::vector<CreasePoint> xyz = kept, rest{at_kink};
+    xyz.push_back(at_kink);
     for (std::size_t i = cut; i < all.size(); ++i)
-      if (all[i].at.distance(rest.back()) > tol::SECOND) rest.push_back(all[i].at);
-    if (rest.size() > 1 && all.back().at.distance(rest.back()) <= tol::SECOND) rest.back() = all.back().at;
+      if (all[i].at.distance(rest.back().at) > tol::SECOND) rest.push_back(all[i]);
+    if (rest.size() > 1 && all.back().at.distance(rest.back().at) <= tol::SECOND) rest.back() = all.back();
     if (xyz.size() < 2 || rest.size() < 2) return std::unexpected(Error::failed("the crease does not pass the seam's start"));
-    auto first = geom::nurbs::curve::NurbsCurve::interpolate(xyz, std::min<std::size_t>(3, xyz.size() - 1));
+    auto first = crease_cubics(top, xyz, sw);
     if (!first) return std::unexpected(Error::failed("the crease: " + first.error()));
-    auto second = geom::nurbs::curve::NurbsCurve::interpolate(rest, std::min<std::size_t>(3, rest.size() - 1));
+    auto second = crease_cubics(top, rest, sw);
     if (!second) return std::unexpected(Error::failed("the crease: " + second.error()));
     const auto off = [](const geom::nurbs::curve::NurbsCurve& c, Vec3 p) { return p.distance(c.point(c.closest_param(p))); };
     double worst = 0.0;
