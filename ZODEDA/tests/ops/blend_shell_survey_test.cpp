@@ -8929,6 +8929,30 @@ TEST(EverydaySurvey, GapTopsJoinTheBodyB) { expect_gap_top_joined(GAP_TOPS_JOINE
 TEST(EverydaySurvey, GapTopsJoinTheBodyC) { expect_gap_top_joined(GAP_TOPS_JOINED[2]); }
 TEST(EverydaySurvey, GapTopsJoinTheBodyD) { expect_gap_top_joined(GAP_TOPS_JOINED[3]); }
 
+// At points drawn about a gap top's foot between the planes where the straight tools take over, off both bodies and
+// the balls' surface, the rolling ball fills what the top's piece holds and clears the rest; at least `least` of each.
+void expect_gap_top_piece_fills(const Stand& st, double r, const blend::TopRest& top, const Solid& piece, double reach,
+                                std::uint64_t seed, int count, int least) {
+  const auto in = cadkernel::query::SolidIndex::new_(piece);
+  const RollingBall rolling(st, r);
+  Rng points(seed);
+  int filled = 0, clear = 0, differ = 0;
+  for (int m = 0; m < count; ++m) {
+    const Vec3 q = top.foot + Vec3{random_uniform(points, -r, r), random_uniform(points, -r, r),
+                                   random_uniform(points, -r, r)};
+    if ((q - top.foot).dot(top.e2) < -reach + 1e-3 * r || (q - top.foot).dot(top.dir) < -reach + 1e-3 * r) continue;
+    if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r || std::abs(top.clearance(q) - r) < 1e-3 * r) continue;
+    const auto want = rolling.inside(q);
+    const auto got = in.classify(q);
+    if (!want || got == Loc::On) continue;
+    ++(*want ? filled : clear);
+    differ += *want != (got == Loc::In);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GE(filled, least);
+  EXPECT_GE(clear, least);
+}
+
 // The gap wall of draw 24 (GAP_TOP_BAND_MADE), its top piece (top_piece): its band's pipe is split just past the
 // turn's start, and the strip from there to the turn's start runs between the upright edge's contact and the crease,
 // a few hundred-thousandths apart at the split; the layer over the top on the other wall has the upright edge for an edge, and the strip's crease side lies
@@ -8949,24 +8973,7 @@ TEST(EverydaySurvey, GapTopPieceSewnWhereItsCreaseLeavesTheUprightEdge) {
   const auto piece = blend::top_piece(*top, reach, reach);
   ASSERT_TRUE(piece.has_value()) << piece.error().message();
   EXPECT_EQ(invalid(*piece), std::nullopt);
-  const auto in = cadkernel::query::SolidIndex::new_(*piece);
-  const RollingBall rolling(st, r);
-  Rng points(24);
-  int filled = 0, clear = 0, differ = 0;
-  for (int m = 0; m < 3000; ++m) {
-    const Vec3 q = top->foot + Vec3{random_uniform(points, -r, r), random_uniform(points, -r, r),
-                                    random_uniform(points, -r, r)};
-    if ((q - top->foot).dot(top->e2) < -reach + 1e-3 * r || (q - top->foot).dot(top->dir) < -reach + 1e-3 * r) continue;
-    if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r || std::abs(top->clearance(q) - r) < 1e-3 * r) continue;
-    const auto want = rolling.inside(q);
-    const auto got = in.classify(q);
-    if (!want || got == Loc::On) continue;
-    ++(*want ? filled : clear);
-    differ += *want != (got == Loc::In);
-  }
-  EXPECT_EQ(differ, 0);
-  EXPECT_GE(filled, 10);
-  EXPECT_GE(clear, 10);
+  expect_gap_top_piece_fills(st, r, *top, *piece, reach, 24, 3000, 10);
 }
 TEST(EverydaySurvey, GapTopPieceSewnWhereItsCreaseLeavesTheUprightEdgeJoinsTheBody) {
   expect_gap_top_joined(GAP_TOP_BAND_MADE);
@@ -9002,24 +9009,7 @@ TEST(EverydaySurvey, GapTopCreaseCrossingTheSwitchIsFitted) {
     const auto piece = blend::top_piece(*top, reach, reach);
     ASSERT_TRUE(piece.has_value()) << piece.error().message();
     EXPECT_EQ(invalid(*piece), std::nullopt);
-    const auto in = cadkernel::query::SolidIndex::new_(*piece);
-    const RollingBall rolling(st, r);
-    Rng points(static_cast<std::uint64_t>(c.draw));
-    int filled = 0, clear = 0, differ = 0;
-    for (int m = 0; m < 1500; ++m) {
-      const Vec3 q = top->foot + Vec3{random_uniform(points, -r, r), random_uniform(points, -r, r),
-                                      random_uniform(points, -r, r)};
-      if ((q - top->foot).dot(top->e2) < -reach + 1e-3 * r || (q - top->foot).dot(top->dir) < -reach + 1e-3 * r) continue;
-      if (std::min(st.plate_sdf(q), st.tool_sdf(q)) < 1e-3 * r || std::abs(top->clearance(q) - r) < 1e-3 * r) continue;
-      const auto want = rolling.inside(q);
-      const auto got = in.classify(q);
-      if (!want || got == Loc::On) continue;
-      ++(*want ? filled : clear);
-      differ += *want != (got == Loc::In);
-    }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GE(filled, 5);
-    EXPECT_GE(clear, 5);
+    expect_gap_top_piece_fills(st, r, *top, *piece, reach, static_cast<std::uint64_t>(c.draw), 1500, 5);
   }
 }
 
