@@ -345,19 +345,40 @@ double quarter_depth(Vec3 o, Vec3 a, Vec3 b, Vec3 p) {
   return x > 0.0 || y > 0.0 ? -Quarters::off(x, y) : -std::max(x, y);
 }
 
-// The quarters are the solid as given about the piece: at points within two radii of it (the balls that fill it touch
-// nothing further off), over its box grown so, the solid holds just the points the quarters hold.
+// The quarters are the solid as given about the piece, where a difference could change the fill at a point of it.
+// A ball holding a point of the piece reaches no further than two radii from it. Solid the quarters lack matters only
+// where some ball clear of them holds it (not where they leave it filled). Quarter the solid lacks matters only where
+// a ball clear of the solid meets that quarter: its centre's nearest point of the quarter (the quarter is a prism) is
+// such a point, level with the centre along the quarter's edge, so within a radius along that edge of the piece.
 bool quarters_hold(const query::SolidIndex& given, const Quarters& k, const query::SolidIndex& index) {
   constexpr int CELLS = 10, HALTON = 2048;
   const math::BBox box = index.bbox;
   const Vec3 grow{2.0 * k.r, 2.0 * k.r, 2.0 * k.r}, lo = box.min - grow, d = box.max + grow - lo;
   const double margin = 1e-3 * k.r;
+  // Along each quarter's edge, the stretch of the piece's box grown by a radius (and the margin).
+  const auto stretch = [&](Vec3 axis) {
+    std::pair<double, double> s{INFINITY, -INFINITY};
+    for (int c = 0; c < 8; ++c) {
+      const double at = axis.dot({c & 1 ? box.max.x : box.min.x, c & 2 ? box.max.y : box.min.y,
+                                  c & 4 ? box.max.z : box.min.z});
+      s = {std::min(s.first, at), std::max(s.second, at)};
+    }
+    return std::pair{s.first - k.r - margin, s.second + k.r + margin};
+  };
+  const Vec3 plate_axis = k.x.cross(k.z).unit(), wall_axis = k.u.cross(k.v).unit();
+  const auto plate_along = stretch(plate_axis), wall_along = stretch(wall_axis);
+  const auto level = [](Vec3 axis, std::pair<double, double> s, Vec3 p) {
+    const double at = axis.dot(p);
+    return !(at < s.first) && !(at > s.second);
+  };
   const auto holds = [&](Vec3 p) {
     const double plate = quarter_depth(k.vertex, k.x, k.z, p), wall = quarter_depth(k.foot, k.u, k.v, p);
     if (std::abs(plate) < margin || std::abs(wall) < margin) return true;
     const topo::facepoly::Loc got = given.classify(p);
     if (got == topo::facepoly::Loc::On || (got == topo::facepoly::Loc::In) == (plate > 0.0 || wall > 0.0)) return true;
-    return !(index.closest_point(p).distance < 2.0 * k.r) && index.classify(p) == topo::facepoly::Loc::Out;
+    if (!(index.closest_point(p).distance < 2.0 * k.r) && index.classify(p) == topo::facepoly::Loc::Out) return true;
+    if (got == topo::facepoly::Loc::In) return !(quarter_clearance(k, p) < k.r + margin);
+    return !(plate > 0.0 && level(plate_axis, plate_along, p)) && !(wall > 0.0 && level(wall_axis, wall_along, p));
   };
   const auto at = [](int i) { return (i + 0.5) / CELLS; };
   for (int i = 0; i < CELLS; ++i)
