@@ -5894,7 +5894,7 @@ const std::size_t SHORT_CORNERS_JOINED_SECOND[] = {3, 6, 18, 1, 7, 9, 10};
 // top is the pivot over L resting on U and then on the end face (RestPivot): its piece joined between the fillet over
 // the top and the one down the side, the gap foot's piece below.
 const std::size_t SHORT_GAP_TOPS_JOINED[] = {4, 15, 19, 20, 13};
-const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {4, 8, 12, 14, 15, 11, 22};
+const std::size_t SHORT_GAP_TOPS_JOINED_SECOND[] = {4, 8, 12, 14, 15, 11, 22, 2};
 
 void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   const bool first = draws.data() == SHORT_CORNER_DRAWS;
