@@ -75,12 +75,15 @@ log="$build/ctest-output.log"
 ctest --test-dir "$build" -j "$slots" --output-on-failure 2>&1 | tee "$log" || status=$?
 # The leak checker's own tracer can crash at a program's exit after every test in it passed ("LeakSanitizer has
 # encountered a fatal error"): that is the checker failing, not a test. Only then the failed entries run again,
-# at most twice; a test that fails fails again.
+# at most twice; a test that fails fails again. The crash follows a bogus block in the checker's record of a
+# loaded library's thread-local storage ("DTLS ... Tracer caught signal 11"), and the same shuffled order brings it
+# back, so the runs again leave that record out: the leaks are still checked, from every other root.
 for attempt in 1 2; do
   [ "$status" -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log" || break
   echo "== the leak checker crashed at a program's exit: the failed entries again (attempt $attempt)"
   status=0
-  ctest --test-dir "$build" --rerun-failed --output-on-failure 2>&1 | tee "$log" || status=$?
+  ASAN_OPTIONS="$ASAN_OPTIONS:intercept_tls_get_addr=0" \
+    ctest --test-dir "$build" --rerun-failed --output-on-failure 2>&1 | tee "$log" || status=$?
 done
 phase_done "tests"
 exit "$status"
