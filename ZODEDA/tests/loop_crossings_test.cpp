@@ -283,6 +283,37 @@ TEST(Validate, ChordsCloserThanTheirToleranceAreNoCrossing) {
   EXPECT_THAT(validate::window_errors(s, 0, tol), ElementsAre(HasSubstr("face 0 loops 0 and 1: cross each other near (")));
 }
 
+// The same disc checked at the chord tolerance of a body a thousand times its size: resampled finer only by that
+// body's measure, the rim's chords would still sag through the hole's polygon (by some 1e-3); resampled by the
+// face's own size they do not, and the hole moved out through the rim still crosses.
+TEST(Validate, ASmallFaceOnALargeBodyIsResampledByItsOwnSize) {
+  const auto circle_at = [](Vec3 c, double r) {
+    return Curve::Circle{math::Frame{c, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, r};
+  };
+  const double gap = 1e-4, r = 0.3, a = 0.3;
+  for (const double out : {0.0, 2 * gap}) {
+    const Vec3 hc{1.0 - r - gap + out, 0.0, 0.0};
+    Solid s;
+    s.vertices = {
+        {std::cos(a), std::sin(a), 0}, {-std::cos(a), -std::sin(a), 0}, hc + Vec3{r, 0, 0}, hc - Vec3{r, 0, 0}};
+    s.edges = {Edge{circle_at({0, 0, 0}, 1.0), a, a + math::PI, 0, 1},
+               Edge{circle_at({0, 0, 0}, 1.0), a + math::PI, a + 2 * math::PI, 1, 0},
+               Edge{circle_at(hc, r), 0.0, math::PI, 2, 3}, Edge{circle_at(hc, r), math::PI, 2 * math::PI, 3, 2}};
+    s.faces.push_back(
+        Face{Surface::Plane{math::Frame{}}, {{{0, true}, {1, true}}, {{3, false}, {2, false}}}, {}, 0, false});
+    const double body = 1.0;  // a thousandth of a diagonal of a thousand
+    const auto fine = facepoly::FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, body * 1e-3);
+    if (out == 0.0) {
+      ASSERT_FALSE(crossings::find(fine.loops, 1e-5, 1).empty())
+          << "the body's fine chords must cross for the case to tell";
+      EXPECT_THAT(validate::window_errors(s, 0, body), ElementsAre());
+    } else {
+      EXPECT_THAT(validate::window_errors(s, 0, body),
+                  ElementsAre(HasSubstr("face 0 loops 0 and 1: cross each other near (")));
+    }
+  }
+}
+
 // A thousand holes: every loop of the top face is simple, and nothing pairs the holes up (the release bench
 // times it).
 TEST(Validate, PlateWithAThousandHolesHasSimpleLoops) {

@@ -137,7 +137,13 @@ void crossing_errors(const Solid& solid, const Face& face, const facepoly::FaceP
   // Edges that cross within the allowance cross without it too: most faces are cleared before it is worked out.
   if (crossings::find(fp.loops, 0.0, 1).empty()) return;
   if (crossings::find(fp.loops, crossing_allowance(solid, fp), 1).empty()) return;
-  const auto fine = facepoly::FacePoly::of_loops(solid, face, face.loops, fp.tol * CROSSING_RESAMPLE);
+  // Sampled again finer, relative to the face's own size where that is the smaller: a small face on a large body
+  // is checked as it would be alone, its chords no coarser for the body's size.
+  math::BBox xyz = math::BBox::empty();
+  for (const auto& pts : fp.pts)
+    for (const Vec3& p : pts) xyz.grow(p);
+  const double own = xyz.is_empty() ? fp.tol : std::max(WINDOW_TOL_RATIO * (xyz.max - xyz.min).length(), tol::LINEAR);
+  const auto fine = facepoly::FacePoly::of_loops(solid, face, face.loops, std::min(fp.tol, own) * CROSSING_RESAMPLE);
   const auto found = crossings::find(fine.loops, crossing_allowance(solid, fine), CROSSINGS_REPORTED);
   std::vector<std::pair<std::size_t, std::size_t>> told;
   for (const auto& c : found) {

@@ -3917,6 +3917,25 @@ TEST(EverydaySurvey, TopsSeamPassingToAnotherBallRoundTheEdgeJoinsTheBody) {
   expect_top_split_joined(TOPS_SEAM_IN_PIECES[0]);
 }
 
+// Draws with a wall resting all over the top's turn whose piece is built and checked but whose union with the body
+// was taken as invalid, either way round (draw 214 of the default seed): a face of the piece, its rim on the plate's
+// top passing within some 1e-4 of its seam, was checked at the chord tolerance of the whole body, under whose chords
+// its outline crossed itself though its edges do not (as the piece alone shows). Resampled by the face's own size the
+// body is valid. Judged as the survey judges the family's draws.
+const std::pair<Stand, double> TOPS_CHECKED_AT_THEIR_SIZE[] = {
+    {{59.51675294006661, 77.995684792234044, 19.050183892036571, 22.874477228809909, 16.357405931792069,
+      10.899410245784839, 25.449452102154133, 1.0796565760771326, {62.111269391076974, 40.10494354101796}},
+     1.038792638961008}};
+TEST(EverydaySurvey, TopsWithAFaceNearlyMeetingItselfJoinTheBody) {
+  for (std::size_t i = 0; i < std::size(TOPS_CHECKED_AT_THEIR_SIZE); ++i) {
+    const auto& [st, r] = TOPS_CHECKED_AT_THEIR_SIZE[i];
+    ASSERT_FALSE(resting_walls(st, r).empty()) << st.text();
+    Rng points(i);
+    const Case c = side_edge_judged(st, r, points);
+    EXPECT_EQ(c.verdict.outcome, Outcome::Right) << c.text << ": " << c.verdict.reason;
+  }
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
@@ -3965,6 +3984,27 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
     }
   });
   std::printf("%d walls resting all over the top's turn, %d over its last part\n", walls, part_walls);
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// By hand, over the same draws: each draw with a wall resting all over the top's turn whose piece is built, filleted,
+// and tallied by the fillet's verdict, its numbers left out; each such draw is printed with its refusal. Of the first
+// thousand draws 70 of the default seed and 65 of 0x5EED1234 have such a wall; 41 and 43 of them are filleted (40
+// and 43 before a small face of the top's piece was checked for crossing itself at its own size: draw 214 of the
+// default seed). Of the refused, the draw's resting walls all have their pieces built on 146, 300, 795, 940 and 948
+// of the default seed and 133 and 985 of 0x5EED1234; joined, the fillet along the other resting edge still finds an
+// end where its ball rests with a plain pivot's section beside it (on 985: no place where it rests is supported).
+TEST(EverydaySurvey, DISABLED_DrawsWithTopPiecesBuiltTallied) {
+  std::map<std::string, int> groups;
+  for_survey_draws([&](int i, const Stand& st, double r) {
+    bool built = false;
+    for (const RestingWall& w : resting_walls(st, r))
+      if (const auto top = top_rest(st, r, w)) built = built || blend::top_piece(*top, 1.5 * r, 1.5 * r).has_value();
+    if (!built) return;
+    const auto body = stand_filleted(st, r);
+    if (!body) std::printf("case %d: %s r %.17g -> %s\n", i, st.text().c_str(), r, body.error().display().c_str());
+    ++groups[body ? "filleted" : cause_of(body.error().display())];
+  });
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 

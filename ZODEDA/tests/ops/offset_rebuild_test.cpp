@@ -253,8 +253,8 @@ TEST(OffsetRebuild, RefusalsNameTheirReason) {
       // The hole grows to radius 4 and crosses the inner side x = 2: every edge still fits its faces.
       {"hole past a side", plate, each(plate, -2.0),
        "result is invalid (distance too large for this part?): face " + std::to_string(plate_cap) +
-           " loops 0 and 1: cross each other near (2, 12.645726886645487, 2); face " + std::to_string(plate_cap + 1) +
-           " loops 0 and 1: cross each other near (2, 12.645726886645487, 8)"},
+           " loops 0 and 1: cross each other near (2, 12.645730860218665, 2); face " + std::to_string(plate_cap + 1) +
+           " loops 0 and 1: cross each other near (2, 12.645730860218665, 8)"},
   };
   for (const auto& c : cases) {
     const Solid before = c.body;

@@ -311,8 +311,8 @@ TEST(Shell, RefusalsNameTheirReason) {
       // Both caps: the hole's loop crosses the outer one where it passes the side x = 2.
       {"hole past a side", &plate, 2.0,
        "operation failed: offset: result is invalid (distance too large for this part?): face " + std::to_string(cap) +
-           " loops 0 and 1: cross each other near (2, 12.645726886645487, 2); face " + std::to_string(cap + 1) +
-           " loops 0 and 1: cross each other near (2, 12.645726886645487, 8)"},
+           " loops 0 and 1: cross each other near (2, 12.645730860218665, 2); face " + std::to_string(cap + 1) +
+           " loops 0 and 1: cross each other near (2, 12.645730860218665, 8)"},
   };
   for (const auto& c : cases) {
     const auto out = shell(*c.body, {}, c.thickness);
