@@ -9968,6 +9968,123 @@ TEST(EverydaySurvey, DISABLED_TopsCreaseByTheTurnsEndMeasured) {
   }
 }
 
+// The side-edge family's draw number i of a sweep seeded `seed` (the sweep's base seed, as OMBRIC_SURVEY_SEED takes
+// it): its stand and radius, and the seed of its judge's points.
+struct SeededDraw {
+  Stand st;
+  double r;
+  std::uint64_t points;
+};
+SeededDraw seeded_side_draw(std::uint64_t seed, int i) {
+  Rng rng(seed + 13);
+  for (int k = 0;; ++k) {
+    const auto [st, r] = draw_side_stand(rng);
+    const auto points = static_cast<std::uint64_t>(random_uniform(rng, 0, 1) * 9007199254740992.0);
+    if (k == i) return {st, r, points};
+  }
+}
+
+// The draws of both seeds refused where a fillet of the chain rests on a face's end and the chain turns, at that
+// fillet's end, round the box's bottom edge under a wall leaning off the side's normal by no more than a draft (a
+// leaning turn): the wall crosses the side all but squarely (its normal within 15 degrees of the side's plane). With
+// that turn taken as the wall's foot, the ball pivoting over the bottom edge as at any other foot, the first six are
+// joined as the rolling ball leaves them: no wall rests on its end edge there, but the box's bottom stands just under
+// a radius over the plate's (0.93 to 1.00 r), so that the ball along the box's bottom rests on the plate's bottom
+// edge. Five more (the 7th to 11th) stand lower (0.53 to 0.84 r) and are refused as low feet; in the last twenty the
+// leaning wall runs past the side for less than its setback, the ball down the side resting on its end edge, and
+// each is refused at its top, which rests over the turn's last part and whose piece a ball over the turn eats into
+// (DISABLED_LeaningFeetOfRestingWallsTallied).
+const std::pair<std::uint64_t, int> LEANING_FEET[] = {
+    {0x5EED0047, 191}, {0x5EED0047, 546}, {0x5EED0047, 575}, {0x5EED0047, 613}, {0x5EED0047, 927}, {0x5EED1234, 203},
+    {0x5EED0047, 572}, {0x5EED0047, 599}, {0x5EED0047, 794}, {0x5EED1234, 382}, {0x5EED1234, 556}, {0x5EED0047, 89},
+    {0x5EED0047, 131}, {0x5EED0047, 163}, {0x5EED0047, 164}, {0x5EED0047, 208}, {0x5EED0047, 210}, {0x5EED0047, 382},
+    {0x5EED0047, 506}, {0x5EED0047, 740}, {0x5EED1234, 97},  {0x5EED1234, 144}, {0x5EED1234, 155}, {0x5EED1234, 186},
+    {0x5EED1234, 376}, {0x5EED1234, 394}, {0x5EED1234, 405}, {0x5EED1234, 518}, {0x5EED1234, 630}, {0x5EED1234, 776},
+    {0x5EED1234, 821}};
+
+// By hand: each of those draws' walls crossing the side, with the lean of the wall off the side's plane and whether
+// its fillet down the side rests; for a resting wall its foot (EndRest or GapFoot, creased, the piece built and
+// measured against the rolling ball at points about it) and its top (resting over part of the turn, all over it or
+// neither, and whether that piece is built); and the draw's verdict, tallied by what its resting walls need.
+TEST(EverydaySurvey, DISABLED_LeaningFeetOfRestingWallsTallied) {
+  std::map<std::string, int> groups;
+  for (const auto& [seed, i] : LEANING_FEET) {
+    const auto [st, r, seed_of_points] = seeded_side_draw(seed, i);
+    std::printf("== draw %d of %#llx: angle %.4f r %.4f z0 %.4f (%.2f r) T %.4f\n", i,
+                static_cast<unsigned long long>(seed), st.angle, r, st.z0, st.z0 / r, st.T);
+    const auto resting = resting_walls(st, r);
+    std::string walls;
+    for (const RestingWall& w : resting_walls(st, r, true)) {
+      const bool rests = std::any_of(resting.begin(), resting.end(), [&](const RestingWall& x) { return x.y == w.y; });
+      const double past = std::hypot(w.end.x - st.X, w.end.y - w.y);
+      const double theta = PI - std::acos(std::clamp(w.normal.x, -1.0, 1.0));
+      std::printf("  wall n (%.4f, %.4f): %s, runs %.4f r past the side, setback %.4f r%s\n", w.normal.x, w.normal.y,
+                  std::abs(w.normal.x) <= std::sin(PI / 12) ? "leaning foot" : "square foot", past / r,
+                  1 / std::tan(0.5 * theta), rests ? ", rests" : "");
+      if (!rests) continue;
+      std::string foot = "foot -";
+      Rng points(static_cast<std::uint64_t>(i));
+      if (const auto rest = foot_rest(st, r, w)) {
+        const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+        foot = blend::crease(*rest, 9) ? "foot creased" : piece ? "foot built" : "foot refused";
+        if (!piece) std::printf("    foot: %s\n", piece.error().display().c_str());
+        if (piece && !blend::crease(*rest, 9))
+          if (const int wrong = foot_piece_misses(st, r, *rest, *piece, 300, points).wrong)
+            foot += fmt::format(" ({} of 300 points disagree)", wrong);
+      } else if (const auto gap = gap_rest(st, r, w)) {
+        const auto piece = blend::gap_foot_piece(*gap, plate_bottom(st), cadkernel::tol::LINEAR);
+        foot = piece ? "gap foot built" : "gap foot refused";
+        if (!piece) std::printf("    gap foot: %s\n", piece.error().display().c_str());
+      }
+      if (st.z0 < r) foot += " (low)";
+      std::string top = "top -";
+      const Vec3 corner{w.end.x, w.end.y, st.T};
+      if (const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r)) {
+        if (const auto all = blend::TopRest::new_(*ball, corner, {0, 0, 1})) {
+          const auto piece = blend::top_piece(*all, 1.5 * r, 1.5 * r);
+          top = piece ? "top all over built" : "top all over refused";
+          if (!piece) std::printf("    top: %s\n", piece.error().display().c_str());
+        } else if (const auto part = top_part_rest(st, r, w)) {
+          const auto piece = blend::part_top_piece(*part, 1.5 * r, 1.5 * r);
+          top = piece ? "top partly built" : "top partly refused";
+          if (!piece) std::printf("    top: %s\n", piece.error().display().c_str());
+        } else if (blend::OverEdge::resting_on(*ball, corner, {0, 0, 1})) {
+          top = "top rests, not described";
+        }
+      }
+      walls += "[" + foot + ", " + top + "] ";
+    }
+    Rng points(seed_of_points);
+    const Case c = side_edge_judged(st, r, points);
+    const std::string verdict = c.verdict.outcome == Outcome::Right   ? "right"
+                                : c.verdict.outcome == Outcome::Wrong ? "WRONG: " + c.verdict.reason
+                                                                      : "refused";
+    std::printf("  %s\n", verdict.c_str());
+    if (walls.empty()) walls = st.z0 < r ? "[no resting wall, the foot under a radius] " : "[no resting wall] ";
+    ++groups[walls + (c.verdict.outcome == Outcome::Refused ? "refused" : verdict)];
+  }
+  for (const auto& [kind, n] : groups) std::printf("%3d x %s\n", n, kind.c_str());
+}
+
+// A box standing just under a radius over the plate's bottom whose wall crosses the side all but squarely: the
+// ball along the box's bottom rests on the plate's bottom edge, and where the chain turns round the leaning bottom
+// edge under the wall the ball pivots over that edge as at any other foot. The family's verdict holds: the body
+// valid, filled as the rolling ball fills it at points drawn about the tool and round its upright edges, and no
+// layer missing or too many where balls rest on both boxes.
+void expect_leaning_foot_judged_right(std::size_t k) {
+  const auto& [seed, i] = LEANING_FEET[k];
+  const auto [st, r, seed_of_points] = seeded_side_draw(seed, i);
+  Rng points(seed_of_points);
+  const Case c = side_edge_judged(st, r, points);
+  EXPECT_EQ(c.verdict.outcome, Outcome::Right) << "draw " << i << ": " << c.text << ": " << c.verdict.reason;
+}
+TEST(EverydaySurvey, LowFootOverALeaningEdgeJoinedAsTheRollingBall) { expect_leaning_foot_judged_right(0); }
+TEST(EverydaySurvey, LowFootOverALeaningEdgeJoinedAsTheRollingBallSecondSeed) { expect_leaning_foot_judged_right(5); }
+// By hand: every such draw joined, judged so.
+TEST(EverydaySurvey, DISABLED_LowFeetOverLeaningEdgesAllJoinedAsTheRollingBall) {
+  for (std::size_t k = 0; k < 6; ++k) expect_leaning_foot_judged_right(k);
+}
+
 }  // namespace survey
 
 }  // namespace

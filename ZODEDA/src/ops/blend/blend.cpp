@@ -410,6 +410,9 @@ struct WallJoin {
   bool built = false;
   std::vector<std::vector<PivotPlace>> unbuilt{};
   MadeWalls made{};
+  // The vertices of leaning turns at a resting fillet's end: made again, the ball there pivots over the leaning edge
+  // as where the chain runs on over any edge, with no turn's piece.
+  std::vector<Vec3> unturned{};
 };
 
 // How far past its end section, in radii, the fillet along a face leaning back over the wall stops, the folding
@@ -973,8 +976,11 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
           }
           // So does a leaning turn's piece: resting, the ball leaves the edge turned round at its end and pivots
           // about the corner there.
-          if (std::any_of(stops[k].begin(), stops[k].end(), [](const CornerStop& s) { return s.leaning; }))
+          if (std::any_of(stops[k].begin(), stops[k].end(), [](const CornerStop& s) { return s.leaning; })) {
+            for (const CornerStop& s : stops[k])
+              if (s.leaning) walled.unturned.push_back(s.vertex);
             return std::unexpected(resting_turn_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
+          }
           *sec = std::move(*rest);
         }
       }
@@ -1299,6 +1305,10 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   std::vector<CornerPlace> places;
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
   std::vector<TurnPlace> turns = turn_places(solid, edges, size);
+  std::erase_if(turns, [&](const TurnPlace& t) {
+    return std::any_of(walls.unturned.begin(), walls.unturned.end(),
+                       [&](Vec3 v) { return v.distance(t.vertex) < tol::SECOND; });
+  });
   if (!blend.is_fillet() && !turns.empty()) {
     // Indexed in place: the solid outlives the index.
     const query::SolidIndex index =
@@ -1479,16 +1489,34 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
   }
   WallJoin walls{};
   auto made = blend_all(solid, edges, blend, walls);
+  // Refused where a resting fillet ends at a leaning turn: made again with the ball there pivoting over the leaning
+  // edge as where the chain runs on over any edge (a resting wall's foot among them), the body taken where it is
+  // valid; else the refusal stands. Each run may meet another such turn, taken so in the next.
+  const auto valid = [](const Result<topo::Solid>& body) {
+    return body && topo::validate::check(*body, false).empty();
+  };
+  for (std::size_t found = 0; !made && walls.unturned.size() > found;) {
+    found = walls.unturned.size();
+    WallJoin pivoted{};
+    pivoted.unturned = std::move(walls.unturned);
+    auto again = blend_all(solid, edges, blend, pivoted);
+    if (valid(again)) return again;
+    walls = std::move(pivoted);
+  }
   // Refused where a fillet rests on a short wall's end edge whose walls' pieces are all built: made again with
   // them joined, and taken where that joins and checks out; else the refusal stands.
   if (!made && walls.built) {
     WallJoin joined_walls{Walls::Joined};
     joined_walls.made = std::move(walls.made);
-    if (auto joined = blend_all(solid, edges, blend, joined_walls)) return joined;
+    joined_walls.unturned = walls.unturned;
+    auto joined = blend_all(solid, edges, blend, joined_walls);
+    if (joined && (joined_walls.unturned.empty() || valid(joined))) return joined;
     // The tops' pieces split where the other way splits them: the union with the body meets one or the other.
     WallJoin again{Walls::JoinedAgain};
     again.made = std::move(joined_walls.made);
-    if (auto joined = blend_all(solid, edges, blend, again)) return joined;
+    again.unturned = std::move(joined_walls.unturned);
+    joined = blend_all(solid, edges, blend, again);
+    if (joined && (again.unturned.empty() || valid(joined))) return joined;
   }
   return made;
 }
