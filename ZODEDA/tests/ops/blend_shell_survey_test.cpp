@@ -4081,13 +4081,13 @@ TEST(EverydaySurvey, DISABLED_PartlyRestingTopsTonguesTallied) {
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
-// The walls of the draws above whose band is not outlined (top_band), each for its own cause: a seam place in a
-// clear ball. (Draw 195 of the default seed, whose seam breaks where it is found afresh a hair past the turn's start,
-// is an end-rest test's wall; draw 896's, once lost a little past the turn's start, is outlined there.) And draw 696
-// of the default seed, whose seam found afresh round the upright edge a hair short of the turn's start, by the pivot
-// edge's contact, starts half a thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius
-// away: the seam's places between lie on the chord that joins the two, and the band is outlined. Each draw's walls
-// are checked: `why` is in the sentence of one of them.
+// The walls of the draws above whose band was not outlined (top_band), each for its own cause. (Draw 195 of the default
+// seed, whose seam breaks where it is found afresh a hair past the turn's start, is an end-rest test's wall; draw
+// 896's, once lost a little past the turn's start, is outlined there.) And draw 696 of the default seed, whose seam
+// found afresh round the upright edge a hair short of the turn's start, by the pivot edge's contact, starts half a
+// thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius away: the seam's places between
+// lie on the chord that joins the two, and the band is outlined. Each draw's walls are checked: `why` is in the
+// sentence of one of them.
 void expect_band_said(std::uint64_t seed, int draw, std::string_view why) {
   Rng rng(seed);
   for (int i = 0; i <= draw; ++i) {
@@ -4139,8 +4139,11 @@ TEST(EverydaySurvey, TopBandOfARestingWallWhoseSeamIsFoundAHairApartIsOutlined) 
     EXPECT_LE(off, tol) << "at turn " << w;
   }
 }
-TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
-  expect_band_said(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
+// Draw 983 of 0x5EED1234, whose seam round the upright edge was refused where a place lay in a clear ball a
+// thousandth of the turn short of its start (Newton's method from the nearest section followed landed on another
+// root): walked there in steps, the band is outlined (TopSeamWalkedOntoThePivotEdgeJoinsTheBody).
+TEST(EverydaySurvey, TopBandOfARestingWallWhoseSeamRunsFastOntoThePivotEdgeIsOutlined) {
+  expect_band_said(0x5EED1234 + 13, 983, "outlined");
 }
 // Draw 996 of 0x5EED1234, whose top's dip closes narrowly: the crease's reach lies where the kept stretches of the
 // sections (from 1024 cells across) pass from two to one, and the band is outlined. (The search for each section's
