@@ -4121,13 +4121,13 @@ TEST(EverydaySurvey, DISABLED_PartlyRestingTopsTonguesTallied) {
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
-// The walls of the draws above whose band is not outlined (top_band), each for its own cause: a seam place in a
-// clear ball. (Draw 195 of the default seed, whose seam breaks where it is found afresh a hair past the turn's start,
-// is an end-rest test's wall; draw 896's, once lost a little past the turn's start, is outlined there.) And draw 696
-// of the default seed, whose seam found afresh round the upright edge a hair short of the turn's start, by the pivot
-// edge's contact, starts half a thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius
-// away: the seam's places between lie on the chord that joins the two, and the band is outlined. Each draw's walls
-// are checked: `why` is in the sentence of one of them.
+// The walls of the draws above whose band was not outlined (top_band), each for its own cause. (Draw 195 of the default
+// seed, whose seam breaks where it is found afresh a hair past the turn's start, is an end-rest test's wall; draw
+// 896's, once lost a little past the turn's start, is outlined there.) And draw 696 of the default seed, whose seam
+// found afresh round the upright edge a hair short of the turn's start, by the pivot edge's contact, starts half a
+// thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius away: the seam's places between
+// lie on the chord that joins the two, and the band is outlined. Each draw's walls are checked: `why` is in the
+// sentence of one of them.
 void expect_band_said(std::uint64_t seed, int draw, std::string_view why) {
   Rng rng(seed);
   for (int i = 0; i <= draw; ++i) {
@@ -4179,8 +4179,11 @@ TEST(EverydaySurvey, TopBandOfARestingWallWhoseSeamIsFoundAHairApartIsOutlined) 
     EXPECT_LE(off, tol) << "at turn " << w;
   }
 }
-TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
-  expect_band_said(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
+// Draw 983 of 0x5EED1234, whose seam round the upright edge was refused where a place lay in a clear ball a
+// thousandth of the turn short of its start (Newton's method from the nearest section followed landed on another
+// root): walked there in steps, the band is outlined (TopSeamWalkedOntoThePivotEdgeJoinsTheBody).
+TEST(EverydaySurvey, TopBandOfARestingWallWhoseSeamRunsFastOntoThePivotEdgeIsOutlined) {
+  expect_band_said(0x5EED1234 + 13, 983, "outlined");
 }
 // Draw 996 of 0x5EED1234, whose top's dip closes narrowly: the crease's reach lies where the kept stretches of the
 // sections (from 1024 cells across) pass from two to one, and the band is outlined. (The search for each section's
@@ -9055,7 +9058,12 @@ TEST(EverydaySurvey, GapTopCreaseCrossingTheSwitchIsFitted) {
 
 // By hand: over the sweep's 1000 draws of each seed, the gap walls (gap_rest) and how far their tops get: described
 // (gap_top), the prisms made (top_piece_parts), the band made (top_band_faces) and the piece (top_piece), with the
-// sentences that stop them.
+// sentences that stop them. The family's seed: 72 gap walls, all described, 60 prisms, 60 bands, 52 pieces; 0x5EED1234:
+// 70, all described, 60, 63, 56. Of the pieces not built, 12 and 10 stop at the prism's end where the switch comes
+// early (the fillet along the top "runs on out of the side round", GapTopPrismEndWhenTheSwitchComesEarly); of the bands
+// not made, 5 and 3 lose the seam at the turn's start. With the seam followed in one Newton step from the nearest
+// section there were 51 and 50 bands, 46 and 46 pieces: 9 and 15 seams "lay in a clear ball" just short of the turn's
+// start (GapTopSeamOntoThePivotEdgeByTheTurnsStart).
 TEST(EverydaySurvey, DISABLED_GapTopsTally) {
   for (const std::uint64_t seed : {0x5EED0047ull + 13, 0x5EED1234ull + 13}) {
     Rng rng(seed);
@@ -9089,6 +9097,122 @@ TEST(EverydaySurvey, DISABLED_GapTopsTally) {
     std::printf("seed %llx: %d gap walls, %d described, %d prisms, %d bands, %d pieces\n",
                 static_cast<unsigned long long>(seed), walls, described, parts, bands, pieces);
     for (const auto& [k, n] : why) std::printf("%4d x %s\n", n, k.c_str());
+  }
+}
+
+// The sweep's draw of the family's seed (`second`: 0x5EED1234's) at an index.
+StandAt side_draw(bool second, int index) {
+  Rng rng(second ? 0x5EED1234ull + 13 : 0x5EED0047ull + 13);
+  for (int i = 0; i < index; ++i) {
+    (void)draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+  }
+  const auto [st, r] = draw_side_stand(rng);
+  return {st, r};
+}
+
+// Gap tops whose seam round the end edge comes onto the pivot edge's contact at the turn's start while the turn of
+// the later ball it lies on runs away fast (from 1.28 to 1.15 over the last hundredth of the path on draw 187): from
+// the nearest section followed, Newton's method landed on another root, inside a clear ball, and the seam was refused
+// there ("lies in a clear ball", a few thousandths short of the turn's start). Walked there in steps (and, on draws
+// 487 and 112, within a hair of the turn's start found by halving), every place of the seam lies on its section's
+// pipe, in no clear ball, and over the last hundredth before the turn's start it is where that section's stretch
+// kept by the contact starts, as the clear balls' own halving finds it. Draws of the sweep's seeds.
+TEST(EverydaySurvey, GapTopSeamOntoThePivotEdgeByTheTurnsStart) {
+  struct Draw {
+    bool second;
+    int index;
+  };
+  for (const Draw d : {Draw{false, 152}, Draw{false, 187}, Draw{false, 199}, Draw{false, 381}, Draw{false, 487},
+                       Draw{true, 102}, Draw{true, 112}, Draw{true, 330}, Draw{true, 755}}) {
+    SCOPED_TRACE(fmt::format("{} draw {}", d.second ? "second seed" : "default seed", d.index));
+    const auto [st, r] = side_draw(d.second, d.index);
+    std::vector<RestingWall> gaps;
+    for (const RestingWall& w : resting_walls(st, r))
+      if (gap_rest(st, r, w)) gaps.push_back(w);
+    ASSERT_EQ(gaps.size(), 1u);
+    const auto top = gap_top_rest(st, r, gaps[0]);
+    ASSERT_TRUE(top.has_value());
+    const auto seam = blend::own_seam(*top, cadkernel::tol::LINEAR);
+    ASSERT_TRUE(seam.has_value()) << seam.error().message();
+    int near_start = 0;
+    for (const auto& q : seam->points) {
+      EXPECT_LT(q.at.distance(top->envelope(q.turn, q.across)), 1e-12 * st.X) << q.turn;
+      EXPECT_GE(top->clearance(q.at), r * (1 - 1e-7)) << q.turn;
+      if (q.turn < 0.99 || q.turn >= 1.0) continue;
+      ++near_start;
+      const auto kept = top->kept(q.turn, 256);
+      ASSERT_FALSE(kept.empty()) << q.turn;
+      EXPECT_EQ(kept.back().second, 1.0) << q.turn;
+      EXPECT_LT(top->envelope(q.turn, kept.back().first).distance(q.at), 1e-6) << q.turn;
+    }
+    EXPECT_GE(near_start, 3);
+  }
+}
+
+// Of those, gap tops whose piece is now built (top_piece): valid, and about the corner between the planes where the
+// straight tools take over, off both bodies, the rolling ball fills what it holds and clears the rest.
+TEST(EverydaySurvey, GapTopPieceBuiltWhereItsSeamComesOntoThePivotEdge) {
+  for (const auto& [second, index] : {std::pair{false, 187}, std::pair{true, 112}}) {
+    SCOPED_TRACE(fmt::format("{} draw {}", second ? "second seed" : "default seed", index));
+    const auto [st, r] = side_draw(second, index);
+    std::optional<blend::TopRest> top;
+    for (const RestingWall& w : resting_walls(st, r))
+      if (gap_rest(st, r, w)) top = gap_top_rest(st, r, w);
+    ASSERT_TRUE(top.has_value());
+    const double reach = 1.5 * r;
+    const auto piece = blend::top_piece(*top, reach, reach);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message();
+    EXPECT_EQ(invalid(*piece), std::nullopt);
+    expect_gap_top_piece_fills(st, r, *top, *piece, reach, static_cast<std::uint64_t>(index), 1500, 5);
+  }
+}
+// And where the chain is joined with it (draw 199 of the family's seed, joined before with the pivot over the side's
+// edge in its place), the chain is filleted as the rolling ball fills it; as is draw 983 of 0x5EED1234, whose wall is
+// no gap wall, its top's seam followed the same way, refused before.
+TEST(EverydaySurvey, GapTopPieceBuiltWhereItsSeamComesOntoThePivotEdgeJoinsTheBody) {
+  const auto [st, r] = side_draw(false, 199);
+  expect_gap_top_joined({st, r});
+}
+TEST(EverydaySurvey, TopSeamWalkedOntoThePivotEdgeJoinsTheBody) {
+  const auto [st, r] = side_draw(true, 983);
+  expect_draw_rolled({st, r});
+}
+
+// By hand: gap tops whose switch comes early (draws 38, 58, 152, 340 and 625 of the family's seed, the ball onto the
+// face beyond 0.38 to 0.56 of the way over the turn): the prism along the top finds no end inside the side round, the
+// balls over the turn and the plain ball over the wall ("runs on out of the side round"), yet past the end edge the
+// rolling ball leaves nothing of its section filled by 0.25 to 0.38 r along the face beyond (from filled(): the clear
+// balls resting on the face beyond take it). Measured over the section's round and diagonal, a sixteenth of r apart.
+TEST(EverydaySurvey, DISABLED_GapTopPrismEndWhenTheSwitchComesEarly) {
+  for (const int index : {38, 58, 152, 340, 625}) {
+    SCOPED_TRACE(fmt::format("draw {}", index));
+    const auto [st, r] = side_draw(false, index);
+    std::optional<blend::TopRest> top;
+    for (const RestingWall& w : resting_walls(st, r))
+      if (gap_rest(st, r, w)) top = gap_top_rest(st, r, w);
+    ASSERT_TRUE(top.has_value());
+    const auto parts = blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
+    ASSERT_FALSE(parts.has_value());
+    EXPECT_NE(parts.error().message().find("runs on out of the side round"), std::string::npos);
+    const Vec3 up = top->dir, n = top->e1, out = top->e2;
+    std::optional<double> clear_from;
+    for (int k = 0; k <= 64 && !clear_from; ++k) {
+      const double v = r * k / 16.0;
+      int filled = 0;
+      for (int i = 0; i <= 32; ++i) {
+        const double a = -0.5 * PI - 0.5 * PI * i / 32.0;
+        const Vec3 o = top->foot + out * v;
+        for (const Vec3 p : {o + n * (r + r * std::cos(a)) + up * (r + r * std::sin(a)),
+                             o + (n + up) * (0.5 * r * i / 32.0)})
+          filled += std::min(st.plate_sdf(p), st.tool_sdf(p)) > 0.0 && top->filled(p);
+      }
+      if (filled == 0) clear_from = v;
+    }
+    ASSERT_TRUE(clear_from.has_value());
+    std::printf("draw %d r %.3f switch %.4f: the section is clear from %.4f r past the end edge\n", index, r,
+                top->ball.rest->turn, *clear_from / r);
+    EXPECT_LT(*clear_from, r);
   }
 }
 

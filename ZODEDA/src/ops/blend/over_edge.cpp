@@ -1038,6 +1038,10 @@ constexpr std::size_t SEAM_FIRST = 9, SEAM_LAST = 513;
 constexpr double SEAM_CHORD = 100.0;
 // The seam's places checked between two pieces found a hair apart.
 constexpr int SEAM_BRIDGE_CHECKS = 4;
+// Steps a place is walked over from the nearest section followed where following it there in one fails.
+constexpr int SEAM_WALK = 64;
+// How near the turn's start, as a share of the path round the end edge, a place may be found by halving alone.
+constexpr double SEAM_NEAR_START = 1e-3;
 
 // The centre over the turn at s (TopRest::centre's) carried on past the turn's ends, and its rate in s.
 Vec3 turn_centre(const TopRest& top, double s) { return top.ball.centre(top.ball.turn() * (s - 1.0)); }
@@ -1156,6 +1160,31 @@ std::optional<SeamAt> first_seam(const TopRest& top) {
   return std::abs(side) < std::abs(d - top.ball.r) ? on_side(top, 0.0, t) : on_ball(top, 0.0, t, s);
 }
 
+// How far the pipe's point at (w, u) lies outside the nearest ball of the turn other than the section's own or the
+// side round (negative inside).
+double seam_gap(const TopRest& top, double w, double u) {
+  const Vec3 p = top.envelope(w, u);
+  return std::min(nearest_other(top, p, w).second - top.ball.r, side_gap(top, p));
+}
+
+// Across the section at w, sampled from near t to the contact, the last place where the pipe lies in a ball of the
+// turn or the side round, refined by halving; none where it lies in none or at the contact itself.
+std::optional<double> last_in(const TopRest& top, double w, double t) {
+  const double lo = std::max(0.0, std::min(t, 1.0) - SEAM_RESEED_REACH);
+  double in = -1.0;
+  for (int k = 0; k <= SEAM_RESEED_CELLS; ++k) {
+    const double u = lo + (1.0 - lo) * k / SEAM_RESEED_CELLS;
+    if (seam_gap(top, w, u) < 0.0) in = u;
+  }
+  if (!(in >= 0.0) || in >= 1.0) return std::nullopt;
+  double out = std::min(1.0, in + (1.0 - lo) / SEAM_RESEED_CELLS);
+  for (int k = 0; k < SEAM_HALVINGS; ++k) {
+    const double m = 0.5 * (in + out);
+    (seam_gap(top, w, m) < 0.0 ? in : out) = m;
+  }
+  return out;
+}
+
 // The seam found afresh at w, where the tracked place stops being the kept stretch's start (its other ball's well
 // closes, or another ball or the side round takes over): sampled from near t to the contact, the last place where
 // the pipe lies in a ball of the turn or the side round, refined by halving and then by Newton's method as the kind
@@ -1163,24 +1192,11 @@ std::optional<SeamAt> first_seam(const TopRest& top) {
 // contact.
 std::optional<SeamAt> reseed(const TopRest& top, double w, double t) {
   const double r = top.ball.r;
-  const auto gap = [&](double u) {
-    const Vec3 p = top.envelope(w, u);
-    return std::min(nearest_other(top, p, w).second - r, side_gap(top, p));
-  };
-  if (w >= 1.0 && !(gap(1.0) > SEAM_SLACK * r))
+  if (w >= 1.0 && !(seam_gap(top, w, 1.0) > SEAM_SLACK * r))
     return on_edge(top, w, nearest_other(top, top.envelope(w, 1.0), w).first);
-  const double lo = std::max(0.0, std::min(t, 1.0) - SEAM_RESEED_REACH);
-  double in = -1.0;
-  for (int k = 0; k <= SEAM_RESEED_CELLS; ++k) {
-    const double u = lo + (1.0 - lo) * k / SEAM_RESEED_CELLS;
-    if (gap(u) < 0.0) in = u;
-  }
-  if (!(in >= 0.0) || in >= 1.0) return std::nullopt;
-  double out = std::min(1.0, in + (1.0 - lo) / SEAM_RESEED_CELLS);
-  for (int k = 0; k < SEAM_HALVINGS; ++k) {
-    const double m = 0.5 * (in + out);
-    (gap(m) < 0.0 ? in : out) = m;
-  }
+  const auto found = last_in(top, w, t);
+  if (!found) return std::nullopt;
+  const double out = *found;
   const Vec3 p = top.envelope(w, out);
   const auto [s, d] = nearest_other(top, p, w);
   return std::abs(side_gap(top, p)) < std::abs(d - r) ? on_side(top, w, out) : on_ball(top, w, out, s);
@@ -1197,6 +1213,18 @@ bool bridged(const TopRest& top, const TopSeam::Point& a, const TopSeam::Point& 
     if (square_to(p - a.at, (b.at - a.at).unit()).length() > tol || (p - a.at).dot(b.at - p) < 0.0) return false;
   }
   return true;
+}
+
+// The seam of the same kind at w, followed from a place found at another turn over SEAM_WALK even steps, each from
+// the last one's place.
+std::optional<SeamAt> walk(const TopRest& top, const std::pair<double, SeamAt>& from, double w) {
+  SeamAt at = from.second;
+  for (int k = 1; k <= SEAM_WALK; ++k) {
+    const auto next = follow(top, at, from.first + (w - from.first) * k / SEAM_WALK);
+    if (!next) return std::nullopt;
+    at = *next;
+  }
+  return at;
 }
 
 // A span of turns over which the seam is of one kind, and the places found at the tracked sections in it.
@@ -1321,9 +1349,26 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
         // Where the seam passes on within a hair of a section followed, found afresh there as the piece's kind.
         if (!got)
           if (auto fresh = reseed(top, w, near->second.t); fresh && fresh->side == piece.side) got = fresh;
+        const auto held = [&](const std::optional<SeamAt>& q) {
+          return q && !(top.clearance(top.envelope(w, q->t)) < r * (1.0 - SEAM_HELD));
+        };
+        // By the turn's start the other ball's turn runs away fast as the seam comes onto the pivot edge's contact,
+        // and Newton's method from the nearest section followed may land on another root: walked there in steps.
+        if (!held(got))
+          if (auto walked = walk(top, *near, w); held(walked)) got = walked;
+        if (!held(got) && last)
+          if (auto walked = walk(top, *last, w); held(walked)) got = walked;
+        // Within a hair of the turn's start, where Newton's method finds no place, the place found by halving alone,
+        // of the piece's kind.
+        if (!held(got) && !piece.side && piece.to == 1.0 && w > 1.0 - SEAM_NEAR_START)
+          if (const auto t = last_in(top, w, (last ? last->second : near->second).t)) {
+            const Vec3 p = top.envelope(w, *t);
+            const auto [s, d] = nearest_other(top, p, w);
+            if (std::abs(d - r) < std::abs(side_gap(top, p)) && held(SeamAt{*t, s, false})) got = SeamAt{*t, s, false};
+          }
         if (!got) return lost(w);
         const Vec3 p = top.envelope(w, got->t);
-        if (top.clearance(p) < r * (1.0 - SEAM_HELD))
+        if (!held(got))
           return std::unexpected(
               Error::failed(fmt::format("the seam at turn {} lies in a clear ball", base::display(w))));
         last = std::pair{w, *got};
