@@ -4088,7 +4088,8 @@ TEST(EverydaySurvey, PartlyRestingTopsPipeKeptWholeButForATongue) {
 // default seed and of the 232 of 0x5EED1234 is whole but for one tongue, its tip short of the rest (at the turn's
 // start on 71 and 51); it runs on to the turn's end on 220 and 225 and closes short of it on 15 and 7 (a hole in the
 // band); the far stretch stays a sliver on 15 and 10; the pipe is fitted in two parts on all. So the band to sew into
-// the prisms is the pipe less the tongue, bounded by two creases that meet at its tip.
+// the prisms is the pipe less the tongue, bounded by two creases that meet at its tip. (Where that tip lies and what
+// the creases run into: DISABLED_PartlyRestingTopsTongueTipsTallied.)
 TEST(EverydaySurvey, DISABLED_PartlyRestingTopsTonguesTallied) {
   std::map<std::string, int> groups;
   for_survey_draws([&](int i, const Stand& st, double r) {
@@ -4115,6 +4116,80 @@ TEST(EverydaySurvey, DISABLED_PartlyRestingTopsTonguesTallied) {
                     tongue->far, pivoting && resting ? "" : " (not fitted)");
       else
         std::printf("case %d rest %.3f %s\n", i, rest, shape.c_str());
+      ++groups[shape];
+    }
+  });
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// What ends a kept stretch inside a section, as part_top_outline names it.
+std::string end_name(const blend::PartTopEnd& e) {
+  if (e.contact) return "the contact";
+  std::string out = e.ball ? "a ball of the turn" : "";
+  if (e.side_round) out += out.empty() ? "the side round" : " and the side round";
+  if (e.top_round) out += out.empty() ? "the top fillet's round" : " and the top fillet's round";
+  return out.empty() ? "none named" : out;
+}
+
+// By hand, as DISABLED_PartlyRestingTopsTonguesTallied: the walls whose pipe over the whole turn is whole but for one
+// tongue, its tip short of the rest and past the top fillet's end section, tallied by what ends the tongue's creases
+// at its first split section (pipe_tongue's, 200 sections of 128 cells; part_top_outline within a millionth of the
+// radius), whether the tip lies where the turn's end section runs into the pipe (the point that section's near
+// crease lies at is on a ball of the turn, by brute force over 4000 of them, within a millionth of the radius, that
+// ball's section within a hundredth of the turn of the tip), and whether the far crease comes onto the pivot edge's
+// contact past the rest (that contact passes, along the edge, the point the side round touches it at). Of the first
+// thousand draws, of the 235 such walls of the default seed and the 232 of 0x5EED1234: the tip lies at the top
+// fillet's end section on 71 and 51 (past the rest on none); of the others it lies where the turn's end section runs
+// into the pipe on 62 and 57 (there the band is the pipe less the tongue, its near crease, where the pipe runs into
+// itself, one curve shared by the pivoting and the resting part from the rest's section to the tip) and elsewhere on
+// 102 and 124. The first split section's tongue lies between the side round and itself on 88 and 98, between balls of
+// the turn on 58 and 56, between a ball of the turn and the side round on 18 and 27. The far crease comes onto the
+// contact past the rest on 41 and 39. (Near the rest's section the near crease is held by the balls just before the
+// rest and its slope jumps over short stretches: on draw 10 of the default seed, the rest at 0.3777 of the turn, at
+// sections 0.4005 to 0.4015 and 0.4100 to 0.4105. A cubic through its points on 513 sections of the resting part,
+// spaced as the square from the rest, stays 1e-6 to 1.2e-5 off it, the radius about 2, on the six walls of the first
+// 120 default-seed draws whose tip lies so.)
+TEST(EverydaySurvey, DISABLED_PartlyRestingTopsTongueTipsTallied) {
+  std::map<std::string, int> groups;
+  for_survey_draws([&](int i, const Stand& st, double r) {
+    for (const RestingWall& w : resting_walls(st, r)) {
+      if (top_rest(st, r, w)) continue;
+      const auto top = top_part_rest(st, r, w);
+      if (!top) continue;
+      const auto tongue = pipe_tongue(*top, 200, 128);
+      const blend::OverEdge& b = top->ball;
+      const double T = b.turn(), rest = b.rest->turn / T;
+      std::string shape;
+      if (!tongue || !tongue->first) shape = "no tongue";
+      else if (*tongue->first == 0.0) shape = "tip at the top fillet's end section";
+      else if (*tongue->first >= rest) shape = "tip past the rest";
+      else {
+        const double at = *tongue->first;
+        const std::vector<double> one{at};
+        const auto outline = blend::part_top_outline(*top, one, 1e-6 * r, 128);
+        const auto& st2 = outline.front().stretches;
+        if (st2.size() != 2) shape = "first split section kept otherwise";
+        else shape = "tongue between " + end_name(st2[0].second) + " and " + end_name(st2[1].first);
+        // The point the turn's end section's near crease lies at, and the ball of the turn nearest holding it.
+        const auto kept = top->kept(1.0, 128);
+        if (!kept.empty() && kept.front().second < 1.0) {
+          const Vec3 y = top->envelope(1.0, kept.front().second);
+          double least = INFINITY, on = 0.0;
+          for (int k = 0; k <= 4000; ++k)
+            if (const double d = y.distance(b.centre(T * rest * k / 4000.0)) - r; d < least) least = d, on = rest * k / 4000.0;
+          shape += std::abs(least) <= 1e-6 * r && std::abs(on - at) < 0.01 ? ", tip where the end section runs into the pipe"
+                                                                            : ", tip elsewhere";
+        }
+        const Vec3 touch = top->envelope(1.0, 1.0);
+        const auto along = [&](double v) { return (top->envelope(v, 1.0) - touch).dot(b.along); };
+        bool passes = false;
+        for (int k = 1; k < 200 && !passes; ++k) {
+          const double v = rest + (1.0 - rest) * k / 200.0;
+          passes = (along(v) < 0.0) != (along(rest) < 0.0);
+        }
+        shape += passes ? ", far crease onto the contact past the rest" : "";
+      }
+      std::printf("case %d rest %.3f: %s\n", i, rest, shape.c_str());
       ++groups[shape];
     }
   });
