@@ -10069,10 +10069,12 @@ TEST(EverydaySurvey, DISABLED_ShortGapWallTopsAllJoinedAsTheRollingBall) {
 
 // In the second seed's draw 8 (U 0.03 r past the side, the fold 0.02 into the pivot) the sheet past the fold comes
 // back near itself beyond the crease it is trimmed at; once point location no longer took that cut-away part for the
-// face, the closed piece keeps clear of every ball of its path to within its faces' fit, as the other short gap walls'
-// pieces do (3e-5 r here, 1e-4 r at the most over them): at each vertex of its fine mesh (on the faces within their
-// bounds, whatever the location makes of them) and at the nearest points to the centres. The chain is joined as the
-// rolling ball leaves it, as are draw 13 of the first seed and draws 11 and 22 of the second, which fold as early.
+// face, the closed piece keeps clear of every ball of its path, as the other short gap walls' pieces do: at each
+// vertex of its fine mesh (on the faces within their bounds, whatever the location makes of them) to 3e-5 r here
+// (1e-4 r at the most over them, all of it by the box contact where the pivot starts, where the sheet is squeezed
+// against U: DISABLED_ShortGapWallTopsMeshedClearOfTheirBalls), and at the nearest points to the centres. The chain
+// is joined as the rolling ball leaves it, as are draw 13 of the first seed and draws 11 and 22 of the second, which
+// fold as early.
 TEST(EverydaySurvey, ShortGapWallTopFoldingEarlyKeepsClearOfItsBalls) {
   const auto& [st, r] = SHORT_CORNER_DRAWS_SECOND[8];
   const auto corners = short_corners(st, r);
@@ -10282,6 +10284,43 @@ TEST(EverydaySurvey, LowFootOverALeaningEdgeJoinedAsTheRollingBallSecondSeed) { 
 // By hand: every such draw joined, judged so.
 TEST(EverydaySurvey, DISABLED_LowFeetOverLeaningEdgesAllJoinedAsTheRollingBall) {
   for (std::size_t k = 0; k < 6; ++k) expect_leaning_foot_judged_right(k);
+}
+
+// By hand (some 40 s in a release build): every short corner of both seeds whose pivot's piece closes, meshed finely,
+// each vertex measured against every ball of the path (a brute-force answer: the nearest centre less the radius).
+// Away from the box contact where the pivot starts (the ball resting on U at its highest) all lie clear to within the
+// linear tolerance. Within 0.05 r of it the sections' ends run down along U (each arc ends tangent to U's line) just
+// where the box contact slides down U: points of the sheet a tenth of its u apart lie within 1e-7 r of each other, and
+// a side's samples followed from a start there may be placed on the wrong one (up to 1e-5 off, within the body's
+// tolerance), the face's polygon then spanning part of the sheet inside the earlier balls: by up to 9e-5 r (draw 16
+// of the default seed), mostly on the face by the box over the pivot, whose crossing leaves U there tangentially.
+TEST(EverydaySurvey, DISABLED_ShortGapWallTopsMeshedClearOfTheirBalls) {
+  double worst = 0.0, worst_away = 0.0;
+  for (const auto draws :
+       {std::span<const StandAt>(SHORT_CORNER_DRAWS), std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)})
+    for (const auto& [st, r] : draws)
+      for (const ShortCorner& k : short_corners(st, r)) {
+        const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
+                                                  {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+        if (!pivot) continue;
+        const auto made = blend::pivot_faces(*pivot, cadkernel::tol::LINEAR, 7);
+        if (made.stage != blend::PivotFaces::Stage::closed) continue;
+        SCOPED_TRACE(st.text() + fmt::format(" r{} U ({}, {})", g(r), g(k.U.x), g(k.U.y)));
+        const auto mesh = cadkernel::tess::tessellate(made.closed, {1e-3 * r, 0.2});
+        const Vec3 onto = pivot->envelope(1.0, 1.0);
+        double deepest = 0.0, away = 0.0;
+        for (const Vec3 q : mesh.positions) {
+          const double gap = pivot->gap(q, 0.0, pivot->end());
+          deepest = std::min(deepest, gap);
+          if (q.distance(onto) > 0.05 * r) away = std::min(away, gap);
+        }
+        std::printf("%s r %.4g: deepest %.3g r, away from the pivot's start on U %.3g r\n", st.text().c_str(), r,
+                    deepest / r, away / r);
+        EXPECT_GT(deepest, -1e-4 * r);
+        EXPECT_GT(away, -cadkernel::tol::LINEAR);
+        worst = std::min(worst, deepest / r), worst_away = std::min(worst_away, away / r);
+      }
+  std::printf("deepest %.3g r; away from the pivot's start on U %.3g r\n", worst, worst_away);
 }
 
 }  // namespace survey
