@@ -58,6 +58,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "../../src/ops/blend/corner_quarters.hpp"
 
 #include "blend_fixture.hpp"
 #include "support/checks.hpp"
@@ -3600,6 +3601,9 @@ struct LowFoot {
   int wall;
   bool on_the_side;
 };
+// The points at which the check a resting foot's piece is taken with tells the plain foot's piece wrong, over the
+// walls checked.
+int unbounded_wrong = 0;
 void expect_low_foot(const LowFoot& want) {
   int seen = -1;
   const int checked = check_resting_walls(want.seed, 1, [&](const Stand& st, double r, const RestingWall& w, int i) {
@@ -3646,6 +3650,10 @@ void expect_low_foot(const LowFoot& want) {
           }
         }
     EXPECT_LT(off, cadkernel::tol::LINEAR);
+    // The piece built as if the side ran on down reaches below the plate's bottom, where balls resting on its edge
+    // clear it: the check the resting piece is taken with may tell so.
+    if (const auto unbounded = blend::end_rest_piece(*plain, cadkernel::tol::LINEAR))
+      unbounded_wrong += blend::low_foot_check_fill(*rest, *unbounded, 8, 256).wrong;
     Rng points(static_cast<std::uint64_t>(i));
     const FootMisses miss = foot_piece_misses(st, r, *rest, *piece, 400, points);
     EXPECT_EQ(miss.wrong, 0);
@@ -3662,7 +3670,9 @@ const LowFoot LOW_FEET[] = {{0x5EED0047 + 13, 80, true},
                              {0x5EED1234 + 13, 61, true},
                              {0x5EED0047 + 13, 19, false}};
 TEST(EverydaySurvey, LowFeetRestingOnThePlatesBottomEdgeAgreeWithTheRollingBall) {
+  unbounded_wrong = 0;
   for (const LowFoot& foot : LOW_FEET) expect_low_foot(foot);
+  EXPECT_GT(unbounded_wrong, 0);
 }
 
 // Draws of both seeds (two of the first, one of the second) with a low foot resting on the plate's bottom edge past
