@@ -58,6 +58,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "../../src/ops/blend/corner_quarters.hpp"
 
 #include "blend_fixture.hpp"
 #include "support/checks.hpp"
@@ -3582,6 +3583,114 @@ TEST(EverydaySurvey, FootPiecesReachingBelowThePlateDisagreeAndAreRefused) {
   });
   EXPECT_GE(checked, 2);
 }
+
+// The lowest the wall contacts of the ball round a foot's corner go, over its sections.
+double lowest_round_the_corner(const blend::EndRest& rest) {
+  double lowest = INFINITY;
+  for (int k = 0; k <= 200; ++k) lowest = std::min(lowest, rest.corner_envelope(k / 200.0, 0.0).z);
+  return lowest;
+}
+
+// Seeded walls of low boxes whose foot's pivot, past the corner, runs off the side over the plate's bottom edge: the
+// ball rests on that edge from there on to the far fillet (which rests on it too), and the foot's piece built so
+// agrees with the rolling ball about it. Where the ball round the corner already reaches below the plate's bottom no
+// resting foot is made. Each wall: its draw's seed, the wall's count among that seed's resting walls, and whether the
+// ball round the corner stays on the side.
+struct LowFoot {
+  std::uint64_t seed;
+  int wall;
+  bool on_the_side;
+};
+// The points at which the check a resting foot's piece is taken with tells the plain foot's piece wrong, over the
+// walls checked.
+int unbounded_wrong = 0;
+void expect_low_foot(const LowFoot& want) {
+  int seen = -1;
+  const int checked = check_resting_walls(want.seed, 1, [&](const Stand& st, double r, const RestingWall& w, int i) {
+    if (++seen != want.wall) return false;
+    SCOPED_TRACE(st.text() + fmt::format(" r {}", g(r)));
+    EXPECT_LT(st.z0, r);
+    const auto plain = foot_rest(st, r, w);
+    if (!plain) {
+      ADD_FAILURE() << "no foot";
+      return true;
+    }
+    EXPECT_FALSE(blend::crease(*plain, 9).has_value());
+    EXPECT_FALSE(blend::end_rest_piece(*plain, plate_bottom(st), cadkernel::tol::LINEAR).has_value());
+    const auto rest = blend::foot_resting_on_end(*plain, plate_bottom(st), cadkernel::tol::LINEAR);
+    EXPECT_EQ(rest.has_value(), want.on_the_side);
+    EXPECT_EQ(lowest_round_the_corner(*plain) > -cadkernel::tol::LINEAR, want.on_the_side);
+    if (!rest) return true;
+    // The ball rests on the plate's bottom edge from where its contact on the side comes onto it to the turn's end.
+    const blend::OverEdge& pivot = rest->pivot;
+    EXPECT_TRUE(pivot.rest->second);
+    EXPECT_GT(pivot.rest->turn, rest->leaves);
+    EXPECT_NEAR(pivot.plane_contact(pivot.rest->turn).z, 0.0, 1e-9 * r);
+    for (int k = 0; k <= 20; ++k) {
+      const double a = pivot.rest->turn + (pivot.turn() - pivot.rest->turn) * k / 20.0;
+      const Vec3 c = pivot.centre(a);
+      EXPECT_NEAR(std::hypot(c.x - st.X, c.z), r, 1e-9 * r) << a;
+      EXPECT_NEAR(std::min(st.plate_sdf(c), st.tool_sdf(c)), r, 1e-9 * r) << a;
+    }
+    const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    if (!piece) {
+      ADD_FAILURE() << piece.error().display();
+      return true;
+    }
+    EXPECT_FALSE(invalid(*piece).has_value());
+    // Densely, every edge lies on the faces it bounds.
+    double off = 0.0;
+    for (const auto& face : piece->faces)
+      for (const auto& loop : face.loops)
+        for (const auto& use : loop) {
+          const auto& edge = piece->edges[use.edge];
+          for (int k = 0; k <= 64; ++k) {
+            const Vec3 p = edge.curve.eval(edge.t0 + (edge.t1 - edge.t0) * k / 64.0);
+            off = std::max(off, p.distance(face.surface.project(p)));
+          }
+        }
+    EXPECT_LT(off, cadkernel::tol::LINEAR);
+    // The piece built as if the side ran on down reaches below the plate's bottom, where balls resting on its edge
+    // clear it: the check the resting piece is taken with may tell so.
+    if (const auto unbounded = blend::end_rest_piece(*plain, cadkernel::tol::LINEAR))
+      unbounded_wrong += blend::low_foot_check_fill(*rest, *unbounded, 8, 256).wrong;
+    Rng points(static_cast<std::uint64_t>(i));
+    const FootMisses miss = foot_piece_misses(st, r, *rest, *piece, 400, points);
+    EXPECT_EQ(miss.wrong, 0);
+    EXPECT_GE(miss.decided, 40);
+    EXPECT_GE(miss.filled, 3);
+    return true;
+  });
+  EXPECT_EQ(checked, 1);
+}
+
+const LowFoot LOW_FEET[] = {{0x5EED0047 + 13, 80, true},
+                             {0x5EED0047 + 13, 98, true},
+                             {0x5EED0047 + 13, 103, true},
+                             {0x5EED1234 + 13, 61, true},
+                             {0x5EED0047 + 13, 19, false}};
+TEST(EverydaySurvey, LowFeetRestingOnThePlatesBottomEdgeAgreeWithTheRollingBall) {
+  unbounded_wrong = 0;
+  for (const LowFoot& foot : LOW_FEET) expect_low_foot(foot);
+  EXPECT_GT(unbounded_wrong, 0);
+}
+
+// Draws of both seeds (two of the first, one of the second) with a low foot resting on the plate's bottom edge past
+// the corner and the top's piece built: refused so far as resting on the wall's end, now joined, and the body agrees
+// with the rolling ball near the tool's foot and round its upright edges.
+const std::pair<Stand, double> LOW_FEET_JOINED[] = {
+    {{40.416962429225443, 69.772448279262974, 15.133490647891559, 13.806402287004207, 12.137103302068974,
+      2.3126743418589868, 36.984170697304187, 0.62925939652100848, {39.056772333703798, 34.704729113117729}},
+     2.3997757966287487},
+    {{64.361359158235089, 52.360805588653591, 12.699123527625147, 11.903753259322949, 22.489536537812302,
+      3.0983618989446917, 25.144497328546432, 0.73524739241250714, {62.871729099924934, 26.918812251083683}},
+     3.8171864886420632},
+    {{65.900866105415133, 56.821119794845146, 19.268083559466113, 13.344384518247649, 20.166434400937831,
+      2.9252533397340024, 32.521595013996475, 0.48745496234745644, {66.032232288348411, 25.302214752160666}},
+     3.2976921935014514}};
+TEST(EverydaySurvey, LowFeetRestingOnThePlatesBottomEdgeJoinedA) { expect_draw_rolled(LOW_FEET_JOINED[0]); }
+TEST(EverydaySurvey, LowFeetRestingOnThePlatesBottomEdgeJoinedB) { expect_draw_rolled(LOW_FEET_JOINED[1]); }
+TEST(EverydaySurvey, LowFeetRestingOnThePlatesBottomEdgeJoinedC) { expect_draw_rolled(LOW_FEET_JOINED[2]); }
 
 // The balls turning round the tool's upright edges on the top that roll over the plate's side edge, each way round.
 std::vector<blend::RollOver> side_rolls(const Stand& st, double r) {
@@ -9810,6 +9919,74 @@ TEST(EverydaySurvey, DISABLED_LowBoxesTallied) {
     ++groups[what];
   });
   for (const auto& [k, n] : groups) std::printf("%d x %s\n", n, k.c_str());
+}
+
+// By hand, over the family's draws (OMBRIC_SURVEY_SEED, OMBRIC_SURVEY_CASES): the low boxes refused with a wall whose
+// foot's plain piece is refused as reaching past the plate's bottom: the draw, how low the centres round the foot's
+// corner and over the pivot go, the top's piece (resting all over or over part of the turn), the foot resting on the
+// plate's bottom edge past the corner (its piece and how it agrees with the rolling ball) or why there is none, and
+// the sets of the boxes' features the clear balls about the foot's corner touch (within a radius and a half), with a
+// centre of each in radii from the corner.
+TEST(EverydaySurvey, DISABLED_LowFeetTallied) {
+  int walls = 0, tops = 0;
+  for_survey_draws([&](int i, const Stand& st, double r) {
+    if (!(st.z0 < r)) return;
+    std::vector<std::pair<RestingWall, blend::EndRest>> low;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto rest = foot_rest(st, r, w);
+      if (!rest || blend::crease(*rest, 9)) continue;
+      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      if (!piece && piece.error().message().find("past the wall's end") != std::string::npos) low.emplace_back(w, *rest);
+    }
+    if (low.empty()) return;
+    const auto body = stand_filleted(st, r);
+    if (body) return;
+    std::printf("draw %d r %.17g %s: %s\n", i, r, st.text().c_str(), body.error().message().substr(0, 60).c_str());
+    for (const auto& [w, rest] : low) {
+      ++walls;
+      double lowest = INFINITY, pivot_lowest = INFINITY;
+      for (int k = 0; k <= 200; ++k) {
+        lowest = std::min(lowest, rest.corner_centre(k / 200.0).z);
+        pivot_lowest = std::min(pivot_lowest, rest.centre(1.0 + k / 200.0).z);
+      }
+      const Vec3 corner{w.end.x, w.end.y, st.T};
+      std::string top = "top: no ball";
+      if (const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r)) {
+        if (const auto all = blend::TopRest::new_(*ball, corner, {0, 0, 1})) {
+          const auto piece = blend::top_piece(*all, 1.5 * r, 1.5 * r);
+          top = piece ? "top all over, piece built" : "top all over, piece refused: " + piece.error().display();
+        } else if (const auto part = top_part_rest(st, r, w)) {
+          const auto piece = blend::part_top_piece(*part, 1.5 * r, 1.5 * r);
+          top = piece ? "top over part, piece built" : "top over part, piece refused: " + piece.error().display();
+        } else {
+          top = "top neither";
+        }
+      }
+      tops += top.find("built") != std::string::npos;
+      std::string low_foot = "round the corner below the plate";
+      if (const auto resting = blend::foot_resting_on_end(rest, plate_bottom(st), cadkernel::tol::LINEAR)) {
+        const auto piece = blend::end_rest_piece(*resting, plate_bottom(st), cadkernel::tol::LINEAR);
+        if (piece) {
+          Rng points(static_cast<std::uint64_t>(i));
+          const FootMisses miss = foot_piece_misses(st, r, *resting, *piece, 400, points);
+          low_foot = fmt::format("resting piece built, {} of {} decided wrong, {} filled", miss.wrong, miss.decided,
+                                 miss.filled);
+        } else {
+          low_foot = "resting piece refused: " + piece.error().display();
+        }
+      }
+      std::printf("  wall at y %.6f, U (%.6f, %.6f) %.4f r past the side, z0 %.4f r; centres round the corner down to "
+                  "%.4f r, over the pivot %.4f r; %s\n",
+                  w.y, w.end.x, w.end.y, (w.end.x - st.X) / r, st.z0 / r, lowest / r, pivot_lowest / r, top.c_str());
+      std::printf("  %s\n", low_foot.c_str());
+      Rng rng(static_cast<std::uint64_t>(i));
+      const Vec3 C{w.end.x, w.end.y, st.z0};
+      for (const auto& [set, seen] : contacts_near(st, r, C, 1.5 * r, 4000, 2e-3 * r, rng))
+        std::printf("    %5d x %s, e.g. at %s\n", seen.first, set.c_str(), ((seen.second - C) * (1 / r)).debug().c_str());
+    }
+    std::fflush(stdout);
+  });
+  std::printf("%d walls, %d with the top's piece built\n", walls, tops);
 }
 
 // By hand, over the side-edge family's draws: each corner whose ball rolls over the side with the turn's first section

@@ -969,7 +969,13 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
               walls.push_back(&p);
           const bool topped =
               std::any_of(walls.begin(), walls.end(), [](const Pivot* p) { return p->top || p->rest_pivot; });
-          if (joins != Walls::FeetOnly && !topped && !walls.empty()) return std::unexpected(refusal());
+          // A low foot's far fillet rests on the wall's end as its pivot does: it is no resting wall of its own.
+          const Vec3 run = (solid.vertices[was.v1] - solid.vertices[was.v0]).unit();
+          const bool far_fillet = std::all_of(walls.begin(), walls.end(), [&](const Pivot* p) {
+            return p->foot && p->foot->pivot.rest &&
+                   std::abs(p->foot->pivot.run(!p->foot->second).dot(run)) > 1.0 - tol::LINEAR;
+          });
+          if (joins != Walls::FeetOnly && !topped && !walls.empty() && !far_fillet) return std::unexpected(refusal());
           if (!walls.empty()) {
             const Error refused = refusal();
             for (Pivot* p : walls) p->refusal = refused;

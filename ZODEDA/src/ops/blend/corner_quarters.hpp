@@ -59,4 +59,11 @@ TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piec
                                       std::span<const std::pair<math::Vec3, math::Vec3>> within, int cells,
                                       int halton);
 
+// A foot whose pivot rests on the wall's end past the corner (foot_resting_on_end): how its piece agrees with what the
+// rolling ball leaves filled about the bodies there (the wall's body a quarter behind the wall and that end, the box
+// a corner behind its three faces), at the centres of a grid of `cells` a side over the piece's box and the first
+// `halton` points of a Halton sequence over it, below the corner's level and short of the far fillet's end section,
+// as quarter_check_fill tells it.
+TopRest::FillCheck low_foot_check_fill(const EndRest& rest, const topo::Solid& piece, int cells, int halton);
+
 }  // namespace cadkernel::ops::blend

@@ -413,6 +413,131 @@ TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piec
   return out;
 }
 
+namespace {
+
+// The bodies about a low foot: the wall's body behind the planes through `at` with outward normals a and b (b the
+// end's, along `along`), and the box behind the three square faces through its corner.
+struct FootBodies {
+  Vec3 at, a, b, along, corner;
+  std::array<Vec3, 3> n;
+  double r;
+  double plate(Vec3 p) const { return Quarters::off(a.dot(p - at), b.dot(p - at)); }
+  Vec3 box_nearest(Vec3 p) const {
+    Vec3 q = p;
+    for (const Vec3 m : n) q = q - m * std::max(m.dot(p - corner), 0.0);
+    return q;
+  }
+  double box(Vec3 p) const { return p.distance(box_nearest(p)); }
+};
+
+// How far p lies from the nearest centre of a ball clear of both bodies: p itself, p pushed off one body along the
+// way from its nearest point, or a point of the curve where the two grown bodies' boundaries meet (over the wall's
+// body's grown profile, the line along its edge meets the grown box at most twice, within a radius of p).
+// Once a free centre nearer than stop is found, the distance to that one.
+double foot_clearance(const FootBodies& k, Vec3 p, double stop) {
+  const double r = k.r, slack = 1e-12 * (r + (p - k.corner).length());
+  const auto free = [&](Vec3 c) { return k.plate(c) >= r - slack && k.box(c) >= r - slack; };
+  if (free(p)) return 0.0;
+  double best = INFINITY;
+  const auto consider = [&](Vec3 c) {
+    if (const double d = p.distance(c); d < best && free(c)) best = d;
+  };
+  const double pa = k.a.dot(p - k.at), pb = k.b.dot(p - k.at);
+  const Vec3 plate_nearest = p - k.a * std::max(pa, 0.0) - k.b * std::max(pb, 0.0);
+  for (const Vec3 q : {plate_nearest, k.box_nearest(p)})
+    if (const double l = p.distance(q); l > 0.0) consider(q + (p - q) * (r / l));
+  if (best < stop) return best;
+  const double level = k.along.dot(p - k.at);
+  const auto profile = [&](int piece, double s) {
+    if (piece == 0) return k.at + k.a * r + k.b * s;
+    if (piece == 1) return k.at + (k.a * std::cos(s) + k.b * std::sin(s)) * r;
+    return k.at + k.b * r + k.a * s;
+  };
+  const auto crossing = [&](int piece, double s) {
+    const Vec3 q = profile(piece, s);
+    const Vec3 base = q + k.along * (level - k.along.dot(q - k.at));
+    // Along the line the squared distance to the box is quadratic between the places it crosses a face's plane.
+    std::array<double, 3> off{}, rate{};
+    std::array<double, 5> cuts{-r, r, r, r, r};
+    std::size_t m = 1;
+    for (std::size_t f = 0; f < 3; ++f) {
+      off[f] = k.n[f].dot(base - k.corner);
+      rate[f] = k.n[f].dot(k.along);
+      if (rate[f] != 0.0)
+        if (const double t = -off[f] / rate[f]; t > -r && t < r) cuts[m++] = t;
+    }
+    cuts[m++] = r;
+    std::sort(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(m));
+    std::pair<double, Vec3> out{INFINITY, base};
+    for (std::size_t c = 0; c + 1 < m; ++c) {
+      const double t0 = cuts[c], t1 = cuts[c + 1], mid = 0.5 * (t0 + t1);
+      double A = 0.0, B = 0.0, C = -r * r;
+      for (std::size_t f = 0; f < 3; ++f)
+        if (off[f] + rate[f] * mid > 0.0) A += rate[f] * rate[f], B += off[f] * rate[f], C += off[f] * off[f];
+      if (!(A > 0.0)) continue;
+      const double disc = B * B - A * C;
+      if (!(disc >= 0.0)) continue;
+      for (const double sign : {-1.0, 1.0}) {
+        const double t = (-B + sign * std::sqrt(disc)) / A;
+        if (!(t >= t0 && t <= t1)) continue;
+        const Vec3 c3 = base + k.along * t;
+        if (const double d = p.distance(c3); d < out.first) out = {d, c3};
+      }
+    }
+    return out;
+  };
+  const std::array<std::pair<double, double>, 3> spans{std::pair{pb - r, std::min(0.0, pb + r)},
+                                                        std::pair{0.0, 0.5 * math::PI},
+                                                        std::pair{pa - r, std::min(0.0, pa + r)}};
+  for (int piece = 0; piece < 3; ++piece) {
+    const auto [lo, hi] = spans[static_cast<std::size_t>(piece)];
+    if (!(hi >= lo)) continue;
+    const double s = least_at([&](double t) { return crossing(piece, t).first; }, lo, hi).first;
+    consider(crossing(piece, s).second);
+  }
+  return best;
+}
+
+}  // namespace
+
+TopRest::FillCheck low_foot_check_fill(const EndRest& rest, const topo::Solid& piece, int cells, int halton) {
+  TopRest::FillCheck out;
+  const OverEdge& pivot = rest.pivot;
+  if (!pivot.rest || cells < 1 || piece.faces.empty()) return out;
+  const double r = rest.ball.r, aF = rest.second ? 0.0 : pivot.turn();
+  const Vec3 n = rest.ball.plane, along = pivot.rest->dir;
+  Vec3 b = n.cross(along).unit();
+  if (b.dot(pivot.centre(aF) - pivot.rest->at) < 0.0) b = -b;
+  const Vec3 from = rest.second ? rest.ball.to : rest.ball.from, to = rest.second ? rest.ball.from : rest.ball.to;
+  const Vec3 beyond = (rest.corner - rest.ball.vertex).unit();
+  const FootBodies k{pivot.rest->at, n, b, along, rest.corner, {from, to, beyond}, r};
+  const query::SolidIndex index =
+      query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
+  const math::BBox box = index.bbox;
+  const double margin = FILL_MARGIN * r;
+  const Vec3 CF = pivot.centre(aF), dF = pivot.run(!rest.second);
+  const auto look = [&](Vec3 p) {
+    if (!((p - rest.corner).dot(rest.dir) < -margin) || !((p - CF).dot(dF) < -margin)) return;
+    if (k.plate(p) < margin || k.box(p) < margin) return;
+    const double c = foot_clearance(k, p, r - margin);
+    if (std::abs(c - r) < margin) return;
+    const topo::facepoly::Loc got = index.classify(p);
+    if (got == topo::facepoly::Loc::On) return;
+    const bool filled = !(c < r);
+    out.wrong += (got == topo::facepoly::Loc::In) != filled;
+    ++(filled ? out.filled : out.clear);
+  };
+  const auto at = [&](int i, double lo, double hi) { return lo + (hi - lo) * (i + 0.5) / cells; };
+  for (int i = 0; i < cells; ++i)
+    for (int j = 0; j < cells; ++j)
+      for (int l = 0; l < cells; ++l)
+        look({at(i, box.min.x, box.max.x), at(j, box.min.y, box.max.y), at(l, box.min.z, box.max.z)});
+  const Vec3 d = box.max - box.min;
+  for (int i = 1; i <= halton; ++i)
+    look(box.min + Vec3{d.x * radical_inverse(i, 2), d.y * radical_inverse(i, 3), d.z * radical_inverse(i, 5)});
+  return out;
+}
+
 TopRest::FillCheck TopRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
                                        int cells) const {
   return quarter_check_fill(quarters(*this), piece, within, cells, 0);

@@ -29,6 +29,7 @@
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
+#include "corner_quarters.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -1957,7 +1958,58 @@ struct FootFaces {
   }
 };
 
+// Points of a Halton sequence a foot resting on the wall's end is checked at besides the grid.
+constexpr int LOW_FOOT_HALTON = 1024;
+
+// Whether a point of the foot's pipes (round the corner, and over the pivot from turn a0 to a1) lies nearer than a
+// radius, less tol, to a ball of its path.
+bool rest_path_folds(const EndRest& rest, double a0, double a1, double tol) {
+  const OverEdge& pivot = rest.pivot;
+  std::vector<Vec3> centres;
+  centres.reserve(2 * REST_FOLD_CENTRES + 2);
+  for (int i = 0; i <= REST_FOLD_CENTRES; ++i) {
+    const double s = static_cast<double>(i) / REST_FOLD_CENTRES;
+    centres.push_back(rest.corner_centre(s));
+    centres.push_back(pivot.centre(a0 + (a1 - a0) * s));
+  }
+  const double reach = rest.ball.r - tol;
+  for (int i = 0; i <= REST_FOLD_SECTIONS; ++i)
+    for (int j = 1; j < 8; ++j) {
+      const double s = static_cast<double>(i) / REST_FOLD_SECTIONS, t = j / 8.0;
+      for (const Vec3 p : {rest.corner_envelope(s, t), pivot.envelope(a0 + (a1 - a0) * s, t)})
+        for (const Vec3& c : centres)
+          if (p.distance(c) < reach) return true;
+    }
+  return false;
+}
+
 }  // namespace
+
+std::optional<EndRest> foot_resting_on_end(const EndRest& rest, std::span<const std::pair<Vec3, Vec3>> wall_ends,
+                                           double tol) {
+  const OverEdge& pivot = rest.pivot;
+  if (pivot.rest || pivot.round) return std::nullopt;
+  const Vec3 n = rest.ball.plane;
+  const double aF = rest.second ? 0.0 : pivot.turn();
+  const Vec3 dF = pivot.run(!rest.second);
+  for (const auto& [at, outward] : wall_ends) {
+    const Vec3 along = n.cross(outward);
+    if (!(along.length() > 0.0) || !(std::abs(along.unit().dot(dF)) > 1.0 - tol::LINEAR)) continue;
+    const auto past = [&](Vec3 p) { return (p - at).dot(outward); };
+    if (!(past(pivot.plane_contact(aF)) > tol)) continue;
+    // Round the corner the ball's contacts stay on the wall.
+    for (int i = 0; i <= ARC_SAMPLES; ++i)
+      if (past(rest.corner_envelope(static_cast<double>(i) / ARC_SAMPLES, 0.0)) > tol) return std::nullopt;
+    auto resting = OverEdge::resting_on(pivot, at, along.unit());
+    if (!resting || resting->rest->second == rest.second) return std::nullopt;
+    const double from = resting->rest->turn;
+    if (!((from - rest.leaves) * (aF - from) > 0.0)) return std::nullopt;
+    EndRest out = rest;
+    out.pivot = std::move(*resting);
+    return out;
+  }
+  return std::nullopt;
+}
 
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag) {
   return end_rest_piece(rest, {}, tol, tag);
@@ -2001,21 +2053,39 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
   if (!profile) return std::unexpected(Error::failed("the end arc: " + profile.error()));
   auto turned = NurbsSurface::revolve(*profile, rest.hub, rest.e1.cross(rest.e2), rest.sweep);
   if (!turned) return std::unexpected(Error::failed("the pipe round the corner: " + turned.error()));
-  BASE_ASSIGN_OR_RETURN(auto fitted, pipe_part(pivot, tol, rest.leaves, aF));
+  // The pivot's pipe, in two parts where the ball rests on the wall's end past a turn: split there.
+  std::vector<double> turns{rest.leaves, aF};
+  if (pivot.rest) turns.insert(turns.begin() + 1, pivot.rest->turn);
+  std::vector<std::shared_ptr<const NurbsSurface>> parts;
+  for (std::size_t i = 0; i + 1 < turns.size(); ++i) {
+    BASE_ASSIGN_OR_RETURN(auto fitted, pipe_part(pivot, tol, turns[i], turns[i + 1]));
+    parts.push_back(std::make_shared<const NurbsSurface>(std::move(fitted)));
+  }
   // The piece lies below the corner's level, its face there bounded by both pipes: where the ball's section as it
   // leaves the corner rises above that level short of the corner, the piece would be turned inside out over the face.
-  for (const NurbsSurface* s : {&*turned, &fitted})
-    if (reaches_past(*s, C, rest.dir, tol))
-      return std::unexpected(Error::failed("the pipes rise above the corner's level, where the piece would turn inside out"));
+  bool rises = reaches_past(*turned, C, rest.dir, tol);
+  for (const auto& s : parts) rises = rises || reaches_past(*s, C, rest.dir, tol);
+  if (rises)
+    return std::unexpected(Error::failed("the pipes rise above the corner's level, where the piece would turn inside out"));
+  // Resting on the wall's end the path bends: no point of the pipes may lie inside a ball of the path.
+  if (pivot.rest && rest_path_folds(rest, turns.front(), turns.back(), tol))
+    return std::unexpected(
+        Error::failed("the rolling ball's envelope folds over itself where the ball starts resting on the wall's end"));
   const auto T = std::make_shared<const NurbsSurface>(std::move(*turned));
-  const auto S = std::make_shared<const NurbsSurface>(std::move(fitted));
   // Round the corner u turns about the axis and v runs along the end arc; along the pivot u runs over the turn
   // and v across from the wall.
-  const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0), leaving = iso_u(*S, 0.0), far = iso_u(*S, 1.0),
-              pivot_low = iso_v(*S, 0.0), pivot_high = iso_v(*S, 1.0);
-  const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
+  const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0);
+  std::vector<Piece> lows, highs, sections;
+  for (const auto& s : parts) {
+    lows.push_back(iso_v(*s, 0.0));
+    highs.push_back(iso_v(*s, 1.0));
+    sections.push_back(iso_u(*s, 0.0));
+  }
+  sections.push_back(iso_u(*parts.back(), 1.0));
+  const Piece leaving = sections.front(), far = sections.back();
+  const Vec3 PF = lows.back().curve.eval(1.0), KF = highs.back().curve.eval(1.0);
   // The contacts on the wall lie within their curves' control points (weights positive) and the segments between.
-  if (past_wall_ends(wall_ends, {P0, QF, past_vertex ? V : P0}, {T.get(), S.get()}, tol))
+  if (past_wall_ends(wall_ends, {P0, QF, past_vertex ? V : P0}, {T.get(), parts.front().get(), parts.back().get()}, tol))
     return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
 
   FootFaces f{.b = {}, .tag = tag};
@@ -2026,18 +2096,26 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
   for (auto it = down.rbegin(); it != down.rend(); ++it) up.push_back(backwards(*it));
   std::vector<Piece> level{backwards(end_arc)};
   level.insert(level.end(), down.begin(), down.end());
-  level.insert(level.end(), {segment(QF, KF), backwards(pivot_high)});
-  // The corner's level, into the box; the wall; the far fillet's end section; the two pipes.
+  level.push_back(segment(QF, KF));
+  for (auto it = highs.rbegin(); it != highs.rend(); ++it) level.push_back(backwards(*it));
+  // The corner's level, into the box; the wall; the far fillet's end section; the pipes.
   f.plane(C, rest.dir, std::move(level));
-  std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
+  std::vector<Piece> wall{corner_low};
+  wall.insert(wall.end(), lows.begin(), lows.end());
+  wall.push_back(segment(PF, QF));
   wall.insert(wall.end(), up.begin(), up.end());
   f.plane(V, -n, std::move(wall));
   f.plane(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
   f.pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
-  f.pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(leaving)});
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    f.pipe(parts[i], pivot.centre(0.5 * (turns[i] + turns[i + 1])),
+           {lows[i], sections[i + 1], backwards(highs[i]), backwards(sections[i])});
   BASE_ASSIGN_OR_RETURN(auto piece, std::move(f.b).checked());
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
     return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  // Resting on the wall's end, the piece is checked against the rolling ball about the bodies there.
+  if (pivot.rest && !low_foot_check_fill(rest, piece, 8, LOW_FOOT_HALTON).agrees())
+    return std::unexpected(Error::failed("the piece does not agree with the rolling ball about the foot"));
   return piece;
 }
 
@@ -2076,6 +2154,7 @@ Result<RaisedFoot> raised_end_rest_piece(const EndRest& rest, std::span<const st
   const Vec3 n = rest.ball.plane, V = rest.ball.vertex, C = rest.corner, d = rest.dir;
   const auto found = crease(rest, PIECE_CREASE);
   if (!found) return std::unexpected(Error::failed("the pipe round the corner does not crease with the resting fillet's round"));
+  if (pivot.rest) return std::unexpected(Error::failed("the pivot rests on the wall's end, which the raised piece does not take"));
   // The ball pivots on the edge itself past the corner: the corner stands further than a radius from the wall.
   if (!(n.dot(C - V) > r + tol::LINEAR) || pivot.vertex.distance(V) > tol::LINEAR)
     return std::unexpected(Error::failed("the ball round the corner does not pivot on over the edge itself"));

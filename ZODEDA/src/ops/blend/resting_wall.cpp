@@ -185,6 +185,8 @@ FlushCut foot_stop(const EndRest& foot, bool resting, double raise) {
   } else {
     const double far = foot.second ? 0.0 : foot.pivot.turn();
     stop = FlushCut{foot.pivot.centre(far), -foot.pivot.run(!foot.second)};
+    // The pivot resting on the wall's end there, the far fillet rests on it too.
+    resting = foot.pivot.resting(far);
   }
   stop.section = true;
   stop.rests = resting;
@@ -276,7 +278,10 @@ RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball, std::
       return out;
     }
   if (foot) {
-    if (convex_at(given, ball, 0.5 * foot->reach)) out.foot = std::move(foot);
+    if (!convex_at(given, ball, 0.5 * foot->reach)) return out;
+    // Past the corner the pivot's contact may run off the wall over its end along the far fillet: it rests there.
+    if (auto low = foot_resting_on_end(*foot, wall_ends_near(given, ball, listed), tol::LINEAR)) foot = std::move(low);
+    out.foot = std::move(foot);
     return out;
   }
   if (auto gap = gap_foot_at(given, ball)) {

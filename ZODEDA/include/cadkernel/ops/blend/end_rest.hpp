@@ -224,8 +224,17 @@ Result<topo::Solid> top_part_band(const TopPartRest& top, double from, double to
 // piece under that level is right), the far fillet's end section does not meet the wall short of the resting ball's
 // contact, or no fit holds.
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag = 0);
+// The foot whose pivot's contact on the wall, past the corner, runs past one of the wall's ends in `wall_ends` (a
+// point and the outward normal) that lies along the far fillet: the ball rests on that end (OverEdge::resting_on)
+// from where its contact comes onto it to the far end, its centre a radius from it and from the pivot's edge. None
+// where no end is so, the ball round the corner already reaches past an end by more than tol, or the pivot does not
+// rest on that end from a turn past the corner's over the rest of its turn.
+std::optional<EndRest> foot_resting_on_end(const EndRest& rest,
+                                           std::span<const std::pair<math::Vec3, math::Vec3>> wall_ends, double tol);
 // The same where the wall ends at the planes in `wall_ends` (a point and the outward normal): none where the ball's
 // contacts on the wall reach past one of them by more than tol, for there the ball rests on the wall's edge instead.
+// Where the pivot rests on one (foot_resting_on_end), its pipe is fitted in two parts split where the rest begins and
+// the wall's face ends at that end; none where the envelope there runs into balls of the path.
 Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pair<math::Vec3, math::Vec3>> wall_ends,
                                    double tol, std::uint64_t tag = 0);
 
