@@ -5,20 +5,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
+#include "support/random.hpp"
 
 namespace cadkernel::topo::validate {
 namespace {
 
 using geom::curve::Curve;
+using geom::curve::PolyCurve;
+using geom::nurbs::curve::NurbsCurve;
 using geom::surface::Surface;
 using math::Vec3;
 using ::testing::ElementsAre;
@@ -132,6 +138,111 @@ TEST(Validate, OffSurfaceClosedEdgeAndBrokenLoops) {
   Solid c = support::unit_cube();
   c.edges[1].v1 = c.edges[1].v0;
   EXPECT_THAT(check(c, true), ::testing::Contains("edge 1: closed edge"));
+}
+
+// The edge of the box from (0, 0, 0) to (1, 0, 0) and the index of its face on the plane z = 0.
+std::pair<std::size_t, std::size_t> bottom_front_edge(const Solid& s) {
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    const Vec3 a = s.vertices[s.edges[i].v0], b = s.vertices[s.edges[i].v1];
+    if (a.y == 0.0 && a.z == 0.0 && b.y == 0.0 && b.z == 0.0)
+      for (std::size_t f = 0; f < s.faces.size(); ++f)
+        for (const Coedge c : s.faces[f].loops[0])
+          if (c.edge == i && s.faces[f].surface.sdf({0.5, 0.5, 0.0}) == 0.0) return {i, f};
+  }
+  return {s.edges.size(), s.faces.size()};
+}
+
+// Edges that lie on their surface at the quarters of their range and leave it between them: a spline whose spans
+// bulge off the box's bottom by h within its front face, and a polyline through nine points of the cylinder's
+// bottom circle, whose chords cut inside the side. Sampled where the curve needs it, each is off by the most any
+// quarter of a span or segment is.
+TEST(CurveOffSurface, SeesWhatLeavesTheSurfaceWithinASpan) {
+  const double h = 1e-4;
+  Solid cube = support::unit_cube();
+  const auto [bump, bottom] = bottom_front_edge(cube);
+  ASSERT_LT(bump, cube.edges.size());
+  {
+    // Quadratic pieces meeting at double knots on the quarters, each rising to h at its middle.
+    Edge& e = cube.edges[bump];
+    const Vec3 a = cube.vertices[e.v0], b = cube.vertices[e.v1];
+    std::vector<Vec3> ctrl;
+    for (int k = 0; k <= 8; ++k) ctrl.push_back(a + (b - a) * (k / 8.0) + Vec3{0, 0, k % 2 ? 2 * h : 0.0});
+    const auto c = NurbsCurve::polynomial(2, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, ctrl);
+    ASSERT_TRUE(c.has_value()) << c.error();
+    e = Edge{Curve::Nurbs{std::make_shared<const NurbsCurve>(*c)}, 0.0, 1.0, e.v0, e.v1};
+  }
+  Solid cyl = support::cylinder(2.0, 3.0);
+  std::size_t chorded = 0, side = 0;
+  for (std::size_t i = 0; i < cyl.edges.size(); ++i)
+    if (cyl.edges[i].curve.as<Curve::Circle>()) {
+      chorded = i;
+      break;
+    }
+  {
+    Edge& e = cyl.edges[chorded];
+    std::vector<Vec3> pts;
+    for (int k = 0; k <= 8; ++k) pts.push_back(e.curve.eval(e.t0 + (e.t1 - e.t0) * (k / 8.0)));
+    pts.front() = cyl.vertices[e.v0];
+    pts.back() = cyl.vertices[e.v1];
+    const auto poly = std::make_shared<const PolyCurve>(PolyCurve::new_(pts, false, {}));
+    e = Edge{Curve::Poly{poly}, 0.0, poly->total(), e.v0, e.v1};
+    for (std::size_t f = 0; f < cyl.faces.size(); ++f)
+      if (cyl.faces[f].surface.as<Surface::Cylinder>())
+        for (const Coedge c : cyl.faces[f].loops[0])
+          if (c.edge == chorded) side = f;
+  }
+  struct Case {
+    const char* name;
+    const Solid& solid;
+    std::size_t edge, face;
+    double off;
+  };
+  const double arc = 2.0 * (1.0 - std::cos(PI / 16.0));
+  for (const Case& c : {Case{"spline", cube, bump, bottom, h}, Case{"polyline", cyl, chorded, side, arc}}) {
+    const Edge& e = c.solid.edges[c.edge];
+    const Surface& s = c.solid.faces[c.face].surface;
+    for (const double q : {0.25, 0.5, 0.75})
+      ASSERT_LT(std::abs(s.sdf(e.curve.eval(e.t0 + (e.t1 - e.t0) * q))), 1e-15) << c.name << " at " << q;
+    EXPECT_NEAR(curve_off_surface(e.curve, e.t0, e.t1, s), c.off, 1e-12 * c.off) << c.name;
+    EXPECT_EQ(curve_off_surface(e.curve, e.t1, e.t0, s), curve_off_surface(e.curve, e.t0, e.t1, s)) << c.name;
+  }
+}
+
+// Random polynomial splines of degree 1 to 4 on the box's bottom edge, bulging off the bottom, their ends on the
+// vertices. On each span the height is a polynomial of degree at most 4, fixed by the span's ends and quarters, so
+// the largest height is at most the Lebesgue constant of five equally spaced nodes (2.2078) times the largest
+// sampled: the distance found lies between a brute-force maximum (1001 points of each span, its ends included)
+// divided by that constant and the maximum itself.
+TEST(CurveOffSurface, RandomSplinesAgainstABruteForceMaximum) {
+  std::mt19937_64 rng(0x7A1D5);
+  const double lebesgue = 2.2078;
+  double worst_ratio = 1.0;
+  const Surface bottom = Surface::Plane{math::Frame{}};
+  for (int draw = 0; draw < 100; ++draw) {
+    const std::size_t degree = 1 + static_cast<std::size_t>(draw % 4);
+    const int spans = 1 + static_cast<int>(support::random_uniform(rng, 0.0, 6.0));
+    std::vector<double> knots(degree + 1, 0.0);
+    for (int k = 1; k < spans; ++k) knots.push_back((k + support::random_uniform(rng, -0.4, 0.4)) / spans);
+    knots.insert(knots.end(), degree + 1, 1.0);
+    const std::size_t n = knots.size() - degree - 1;
+    std::vector<Vec3> ctrl;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double z = k == 0 || k + 1 == n ? 0.0 : support::random_uniform(rng, -1e-3, 1e-3);
+      ctrl.push_back(Vec3{static_cast<double>(k) / static_cast<double>(n - 1), 0, z});
+    }
+    const auto c = NurbsCurve::polynomial(degree, knots, ctrl);
+    ASSERT_TRUE(c.has_value()) << c.error();
+    const Curve curve = Curve::Nurbs{std::make_shared<const NurbsCurve>(*c)};
+    double brute = 0.0;
+    for (std::size_t k = degree; k + degree + 1 < knots.size(); ++k)
+      for (int j = 0; j <= 1000; ++j)
+        brute = std::max(brute, std::abs(curve.eval(knots[k] + (knots[k + 1] - knots[k]) * (j / 1000.0)).z));
+    const double found = curve_off_surface(curve, 0.0, 1.0, bottom);
+    EXPECT_LE(found, brute * (1.0 + 1e-6) + 1e-15) << draw;
+    EXPECT_GE(found * lebesgue, brute) << draw << ": degree " << degree << ", " << spans << " spans";
+    if (brute > 0.0) worst_ratio = std::min(worst_ratio, found / brute);
+  }
+  EXPECT_GT(worst_ratio, 1.0 / lebesgue);
 }
 
 TEST(Validate, FaceWithoutLoopsGivesOneSentence) {

@@ -78,6 +78,8 @@ Result<void> collect_patches(NurbsSurface s, std::vector<NurbsSurface>& out, int
 
 // Points of a curve interpolated when thickening: the wall edges of curved faces and of ellipses and polylines.
 constexpr int WALL_POINTS = 25;
+// The most points such a curve through the offset of a curved face's edge is fitted through.
+constexpr int WALL_POINTS_MOST = 769;
 // Tag of the sheet's own side of a thickened sheet, of its offset copy, and of the first wall.
 constexpr std::uint64_t BACK_TAG = 1;
 constexpr std::uint64_t FRONT_TAG = 2;
@@ -248,15 +250,21 @@ Result<Solid> thicken_sheet(const Solid& sheet, double thickness) {
         const Vec3 shift = face.normal_at(e.curve.eval((e.t0 + e.t1) * 0.5)) * thickness;
         top = base->map_points([&](Vec3 p) { return p + shift; });
       } else {
+        // Through more points of the offset until the curve lies on the offset surface within the linear tolerance.
         std::vector<Vec3> points;
-        points.reserve(WALL_POINTS);
-        for (int i = 0; i < WALL_POINTS; ++i) {
-          const Vec3 p = base->point(s0 + (s1 - s0) * static_cast<double>(i) / static_cast<double>(WALL_POINTS - 1));
-          points.push_back(p + face.normal_at(p) * thickness);
+        for (int n = WALL_POINTS;; n = 2 * n - 1) {
+          points.clear();
+          for (int i = 0; i < n; ++i) {
+            const Vec3 p = base->point(s0 + (s1 - s0) * static_cast<double>(i) / static_cast<double>(n - 1));
+            points.push_back(p + face.normal_at(p) * thickness);
+          }
+          auto c = interpolated(points);
+          BASE_TRY(c);
+          top = std::move(*c);
+          if (n >= WALL_POINTS_MOST ||
+              topo::validate::curve_off_surface(shared(top), top.t0(), top.t1(), *front_surface) <= tol::LINEAR)
+            break;
         }
-        auto c = interpolated(points);
-        BASE_TRY(c);
-        top = std::move(*c);
       }
       const Surface wall = Surface::Nurbs{std::make_shared<const NurbsSurface>(NurbsSurface::ruled(*base, top))};
       const Vec3 p0 = base->point(s0), p1 = base->point(s1), q0 = top.point(top.t0()), q1 = top.point(top.t1());

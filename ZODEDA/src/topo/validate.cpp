@@ -65,6 +65,37 @@ double edge_off_surface(const Edge& e, const Surface& s) {
   return worst;
 }
 
+// Pieces of a curve sampled against a surface: every pair of neighbouring breaks of the curve (distinct knots,
+// polyline vertices), conics cut at most this angle long (in at most CONIC_PIECES pieces), each piece sampled at
+// its quarters.
+constexpr double CONIC_PIECE = std::numbers::pi / 4.0;
+constexpr double CONIC_PIECES = 8.0;
+constexpr int PIECE_SAMPLES = 4;
+
+// The first break of the curve after t, or infinity: a knot of a spline, a vertex of a polyline (closed ones
+// repeat theirs every period), none on lines and conics.
+double next_break(const Curve& c, double t) {
+  if (const auto* n = c.as<Curve::Nurbs>()) {
+    const auto& k = n->c->knots;
+    const auto it = std::upper_bound(k.begin(), k.end(), t + tol::PARAM);
+    return it == k.end() ? INFINITY : *it;
+  }
+  if (const auto* p = c.as<Curve::Poly>()) {
+    const auto& cum = p->c->cum;
+    if (cum.size() < 2) return INFINITY;
+    if (!p->c->closed) {
+      const auto it = std::upper_bound(cum.begin(), cum.end(), t + tol::PARAM);
+      return it == cum.end() ? INFINITY : *it;
+    }
+    const double len = p->c->total();
+    if (!(len > 0.0)) return INFINITY;
+    const double base = len * std::floor(t / len);
+    const auto it = std::upper_bound(cum.begin(), cum.end(), t - base + tol::PARAM);
+    return it == cum.end() ? base + len + cum[1] : base + *it;
+  }
+  return INFINITY;
+}
+
 double window_tolerance(const Solid& s) {
   if (s.vertices.empty()) return tol::LINEAR;
   const math::BBox box = math::BBox::of_points(s.vertices);
@@ -300,6 +331,26 @@ double measure_gap(const Solid& solid) {
     for (const auto& loop : face.loops)
       for (const Coedge& ce : loop) gap = std::fmax(gap, edge_off_surface(edge_of(solid, ce.edge), face.surface));
   return gap;
+}
+
+double curve_off_surface(const Curve& curve, double t0, double t1, const Surface& surface) {
+  const double lo = std::min(t0, t1), hi = std::max(t0, t1);
+  const bool conic = curve.as<Curve::Circle>() || curve.as<Curve::Ellipse>();
+  const double longest = conic ? std::max(CONIC_PIECE, (hi - lo) / CONIC_PIECES) : INFINITY;
+  double worst = 0.0;
+  const auto at = [&](double t) {
+    const double d = std::abs(surface.sdf(curve.eval(t)));
+    if (std::isnan(d) || d > worst) worst = d;  // NaN stays: a point nowhere is off the surface
+  };
+  double a = lo;
+  while (a < hi) {
+    double b = std::min({next_break(curve, a), a + longest, hi});
+    if (!(b > a) || !(hi - b > tol::PARAM)) b = hi;
+    if (a > lo) at(a);
+    for (int j = 1; j < PIECE_SAMPLES; ++j) at(a + (b - a) * static_cast<double>(j) / PIECE_SAMPLES);
+    a = b;
+  }
+  return worst;
 }
 
 std::string joined(std::span<const std::string> problems) {

@@ -874,6 +874,36 @@ TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsC) {
   EXPECT_EQ(faces_bound_the_bare_balls(2, 4), std::pair(1, 2));
 }
 
+// A draw of the survey's side-edge family whose box contact past the fold, a cubic through nine of its points, kept
+// within the tolerance of the pipe but ran 3e-5 along it, off its sheet's side, near the end: the piece is closed,
+// valid, and every side of its faces lies on its face's surface within the body's tolerance by a scan of 400 points.
+TEST(RestPivot, EverySideOfThePieceLiesOnItsSurface) {
+  using cadkernel::ops::blend::PivotFaces;
+  const Draw dr{45.068718305404403, 76.067017709638435, 19.797170058470265, 19.528606113393387, 21.330910560666773,
+                4.8738940265695021, 41.091219520030549, 0.49228894895181174, 48.812257772246099, 37.948683012471911,
+                3.1553164685834694};
+  int closed = 0;
+  for (const auto& k : dr.shorts()) {
+    const auto pivot = dr.pivot(k);
+    if (!pivot) continue;
+    const PivotFaces made = cadkernel::ops::blend::pivot_faces(*pivot, 1e-6, 7);
+    ASSERT_EQ(made.stage, PivotFaces::Stage::closed) << made.why;
+    ++closed;
+    const auto& body = made.closed;
+    EXPECT_TRUE(cadkernel::topo::validate::check(body, false).empty());
+    for (std::size_t f = 0; f < body.faces.size(); ++f)
+      for (const auto& loop : body.faces[f].loops)
+        for (const auto& use : loop) {
+          const auto& e = body.edges[use.edge];
+          double worst = 0.0;
+          for (int i = 1; i < 400; ++i)
+            worst = std::max(worst, std::abs(body.faces[f].surface.sdf(e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 400.0))));
+          EXPECT_LT(worst, 1e-5) << "face " << f << " edge " << use.edge;
+        }
+  }
+  EXPECT_EQ(closed, 1);
+}
+
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
 // leaning back over the plate, faces not square, no radius.
 TEST(RestPivot, RefusedOutsideTheCorner) {

@@ -116,7 +116,7 @@ TEST(ThickenSheet, VolumesAgainstTheirClosedForms) {
                 {{circle(2)}}),
        1.5, (100 - PI * 4) * 1.5, 1e-9},
       {"square turned over", flipped(square(10)), 2, 200, 1e-9},
-      // Its wall tops are cubics through 25 points of the offset arcs.
+      // Its wall tops are cubics through points of the offset arcs, more than 25 until they lie on the outer face.
       {"half cylinder outward", half_cylinder(5, 10), 1, PI * (36 - 25) / 2 * 10, 1e-5},
       {"half cylinder inward", flipped(half_cylinder(5, 10)), 1, PI * (25 - 16) / 2 * 10, 1e-5},
       // NURBS faces: their edges trimmed as NURBS curves, their offsets approximated.
@@ -129,6 +129,16 @@ TEST(ThickenSheet, VolumesAgainstTheirClosedForms) {
     ASSERT_TRUE(out.has_value()) << c.name << ": " << out.error();
     support::expect_valid(*out, c.name);
     EXPECT_NEAR(support::volume(*out), c.volume, c.rel * c.volume) << c.name;
+    // Every side of every face on its surface within the tolerance, by a scan of 200 points.
+    for (const auto& face : out->faces)
+      for (const auto& loop : face.loops)
+        for (const auto& use : loop) {
+          const auto& e = out->edges[use.edge];
+          double worst = 0.0;
+          for (int i = 1; i < 200; ++i)
+            worst = std::max(worst, std::abs(face.surface.sdf(e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 200.0))));
+          EXPECT_LT(worst, 1e-5) << c.name << ": edge " << use.edge;
+        }
   }
 }
 

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+namespace cadkernel::geom::curve {
+struct Curve;
+}
+namespace cadkernel::geom::surface {
+struct Surface;
+}
 namespace cadkernel::topo {
 struct Solid;
 struct Face;
@@ -31,6 +37,11 @@ std::vector<std::string> window_errors(const Solid& solid, const Face& face, std
 std::vector<std::string> validate_warnings(const Solid& solid);
 // Largest distance between the body's vertices, edges and surfaces; ≥ 0.
 double measure_gap(const Solid& solid);
+// Largest distance from the surface of the curve's points strictly between t0 and t1 (either order), sampled where
+// the curve needs it: every break of the curve (distinct knots, polyline vertices) and the quarters of each piece
+// between them, conics cut in pieces of at most π/4 (eight at most). NaN where a point is nowhere. For fits that must
+// hold between their points.
+double curve_off_surface(const geom::curve::Curve& curve, double t0, double t1, const geom::surface::Surface& surface);
 // Problems as one text, separated by "; ", for the messages that report them.
 std::string joined(std::span<const std::string> problems);
 

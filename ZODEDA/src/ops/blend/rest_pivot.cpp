@@ -837,7 +837,8 @@ constexpr std::size_t REST_PIVOT_CONTACT_FIRST = 9;
 constexpr std::size_t REST_PIVOT_CONTACT_MOST = 257;
 
 // The box contact over turns [t0, t1], on one of the wall, U and the end face: on U the segment, else a cubic through
-// its points by chord length within tol of the pipe between them.
+// its points by chord length within tol of the contact between them (not just of the pipe, which the cubic can
+// run along past the sheet's side).
 std::optional<topo::builder::Piece> rest_pivot_contact(const RestPivot& p, double t0, double t1, double tol) {
   const double beta = p.cross(0.5 * (t0 + t1)) - p.past;
   if (beta > p.r * std::sin(p.handover) && beta < p.r * std::cos(p.handover))
@@ -855,7 +856,8 @@ std::optional<topo::builder::Piece> rest_pivot_contact(const RestPivot& p, doubl
       for (const double f : {0.25, 0.5, 0.75}) {
         const Vec3 q = fit->first.point(fit->second[k] + (fit->second[k + 1] - fit->second[k]) * f);
         const double t = t0 + step * (static_cast<double>(k) + f);
-        worst = std::max(worst, pipe_off(p, q, std::max(t - step, t0), std::min(t + step, t1)));
+        const auto off = [&](double turn) { return p.envelope(turn, 1.0).distance(q); };
+        worst = std::max(worst, least_over(off, std::max(t - step, t0), std::min(t + step, t1)));
       }
     if (worst <= tol) return rest_pivot_curve_piece(fit->first, 0.0, 1.0);
   }
