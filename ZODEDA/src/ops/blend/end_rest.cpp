@@ -239,6 +239,20 @@ int box_crossings(const Quarters& k, Vec3 q, std::array<double, 4>& at) {
   return n;
 }
 
+// Over the three pieces of a grown quarter's profile (the plane a radius off one face, the round about the edge and
+// the plane a radius off the other), within a radius of a point a and b along those pieces' spans: the place on each
+// piece where f(piece, s) is least, handed to take(piece, s).
+template <class F, class Take>
+void least_over_profile(double r, double a, double b, const F& f, const Take& take) {
+  const std::array<std::pair<double, double>, 3> spans{
+      std::pair{a - r, std::min(0.0, a + r)}, std::pair{0.0, 0.5 * math::PI}, std::pair{b - r, std::min(0.0, b + r)}};
+  for (int piece = 0; piece < 3; ++piece) {
+    const auto [lo, hi] = spans[static_cast<std::size_t>(piece)];
+    if (!(hi >= lo)) continue;
+    take(piece, least_at([&](double t) { return f(piece, t); }, lo, hi).first);
+  }
+}
+
 // The nearest centre to p of a ball clear of both quarters, and its distance (TopRest::clearance).
 struct FreeCentre {
   double distance = INFINITY;
@@ -282,15 +296,11 @@ FreeCentre quarter_nearest(const Quarters& k, Vec3 p) {
         out = {p.distance(c), c};
     return out;
   };
-  const std::array<std::pair<double, double>, 3> spans{std::pair{px - r, std::min(0.0, px + r)},
-                                                        std::pair{0.0, 0.5 * math::PI},
-                                                        std::pair{pz - r, std::min(0.0, pz + r)}};
-  for (int piece = 0; piece < 3; ++piece) {
-    const auto [lo, hi] = spans[static_cast<std::size_t>(piece)];
-    if (!(hi >= lo)) continue;
-    const double s = least_at([&](double t) { return nearest(piece, t).distance; }, lo, hi).first;
-    if (const FreeCentre got = nearest(piece, s); got.distance < best.distance) best = got;
-  }
+  least_over_profile(
+      r, px, pz, [&](int piece, double t) { return nearest(piece, t).distance; },
+      [&](int piece, double s) {
+        if (const FreeCentre got = nearest(piece, s); got.distance < best.distance) best = got;
+      });
   return best;
 }
 
@@ -486,15 +496,9 @@ double foot_clearance(const FootBodies& k, Vec3 p, double stop) {
     }
     return out;
   };
-  const std::array<std::pair<double, double>, 3> spans{std::pair{pb - r, std::min(0.0, pb + r)},
-                                                        std::pair{0.0, 0.5 * math::PI},
-                                                        std::pair{pa - r, std::min(0.0, pa + r)}};
-  for (int piece = 0; piece < 3; ++piece) {
-    const auto [lo, hi] = spans[static_cast<std::size_t>(piece)];
-    if (!(hi >= lo)) continue;
-    const double s = least_at([&](double t) { return crossing(piece, t).first; }, lo, hi).first;
-    consider(crossing(piece, s).second);
-  }
+  least_over_profile(
+      r, pb, pa, [&](int piece, double t) { return crossing(piece, t).first; },
+      [&](int piece, double s) { consider(crossing(piece, s).second); });
   return best;
 }
 
