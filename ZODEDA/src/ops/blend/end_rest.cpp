@@ -392,19 +392,23 @@ double TopRest::eaten_back(double reach, int sections, int across) const {
   return back;
 }
 
-TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piece,
-                                      std::span<const std::pair<Vec3, Vec3>> within, int cells, int halton) {
+namespace {
+
+// The piece against the rolling ball's fill (a point is filled where the nearest free centre, clearance(p), lies a
+// radius or more away) at the centres of a cells³ grid over the piece's box and the first halton points of a Halton
+// sequence in it: the points where they disagree, and those decided each way. Points skip(p) leaves out and points
+// within a thousandth of the radius of the fill's boundary are not counted.
+template <class Skip, class Clearance>
+TopRest::FillCheck check_fill_about(const topo::Solid& piece, double r, int cells, int halton, const Skip& skip,
+                                    const Clearance& clearance) {
   TopRest::FillCheck out;
-  if (cells < 1 || piece.faces.empty()) return out;
   const query::SolidIndex index =
       query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
   const math::BBox box = index.bbox;
-  const double r = k.r, margin = FILL_MARGIN * r;
+  const double margin = FILL_MARGIN * r;
   const auto look = [&](Vec3 p) {
-    if (std::any_of(within.begin(), within.end(), [&](const auto& q) { return !((p - q.first).dot(q.second) < -margin); }))
-      return;
-    if (k.plate(p) < margin || k.box(p) < margin) return;
-    const double c = quarter_clearance(k, p);
+    if (skip(p)) return;
+    const double c = clearance(p);
     if (std::abs(c - r) < margin) return;
     const topo::facepoly::Loc got = index.classify(p);
     if (got == topo::facepoly::Loc::On) return;
@@ -421,6 +425,22 @@ TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piec
   for (int i = 1; i <= halton; ++i)
     look(box.min + Vec3{d.x * radical_inverse(i, 2), d.y * radical_inverse(i, 3), d.z * radical_inverse(i, 5)});
   return out;
+}
+
+}  // namespace
+
+TopRest::FillCheck quarter_check_fill(const Quarters& k, const topo::Solid& piece,
+                                      std::span<const std::pair<Vec3, Vec3>> within, int cells, int halton) {
+  if (cells < 1 || piece.faces.empty()) return {};
+  const double r = k.r, margin = FILL_MARGIN * r;
+  return check_fill_about(
+      piece, r, cells, halton,
+      [&](Vec3 p) {
+        return std::any_of(within.begin(), within.end(),
+                           [&](const auto& q) { return !((p - q.first).dot(q.second) < -margin); }) ||
+               k.plate(p) < margin || k.box(p) < margin;
+      },
+      [&](Vec3 p) { return quarter_clearance(k, p); });
 }
 
 namespace {
@@ -505,9 +525,8 @@ double foot_clearance(const FootBodies& k, Vec3 p, double stop) {
 }  // namespace
 
 TopRest::FillCheck low_foot_check_fill(const EndRest& rest, const topo::Solid& piece, int cells, int halton) {
-  TopRest::FillCheck out;
   const OverEdge& pivot = rest.pivot;
-  if (!pivot.rest || cells < 1 || piece.faces.empty()) return out;
+  if (!pivot.rest || cells < 1 || piece.faces.empty()) return {};
   const double r = rest.ball.r, aF = rest.second ? 0.0 : pivot.turn();
   const Vec3 n = rest.ball.plane, along = pivot.rest->dir;
   Vec3 b = n.cross(along).unit();
@@ -515,31 +534,15 @@ TopRest::FillCheck low_foot_check_fill(const EndRest& rest, const topo::Solid& p
   const Vec3 from = rest.second ? rest.ball.to : rest.ball.from, to = rest.second ? rest.ball.from : rest.ball.to;
   const Vec3 beyond = (rest.corner - rest.ball.vertex).unit();
   const FootBodies k{pivot.rest->at, n, b, along, rest.corner, {from, to, beyond}, r};
-  const query::SolidIndex index =
-      query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
-  const math::BBox box = index.bbox;
   const double margin = FILL_MARGIN * r;
   const Vec3 CF = pivot.centre(aF), dF = pivot.run(!rest.second);
-  const auto look = [&](Vec3 p) {
-    if (!((p - rest.corner).dot(rest.dir) < -margin) || !((p - CF).dot(dF) < -margin)) return;
-    if (k.plate(p) < margin || k.box(p) < margin) return;
-    const double c = foot_clearance(k, p, r - margin);
-    if (std::abs(c - r) < margin) return;
-    const topo::facepoly::Loc got = index.classify(p);
-    if (got == topo::facepoly::Loc::On) return;
-    const bool filled = !(c < r);
-    out.wrong += (got == topo::facepoly::Loc::In) != filled;
-    ++(filled ? out.filled : out.clear);
-  };
-  const auto at = [&](int i, double lo, double hi) { return lo + (hi - lo) * (i + 0.5) / cells; };
-  for (int i = 0; i < cells; ++i)
-    for (int j = 0; j < cells; ++j)
-      for (int l = 0; l < cells; ++l)
-        look({at(i, box.min.x, box.max.x), at(j, box.min.y, box.max.y), at(l, box.min.z, box.max.z)});
-  const Vec3 d = box.max - box.min;
-  for (int i = 1; i <= halton; ++i)
-    look(box.min + Vec3{d.x * radical_inverse(i, 2), d.y * radical_inverse(i, 3), d.z * radical_inverse(i, 5)});
-  return out;
+  return check_fill_about(
+      piece, r, cells, halton,
+      [&](Vec3 p) {
+        return !((p - rest.corner).dot(rest.dir) < -margin) || !((p - CF).dot(dF) < -margin) ||
+               k.plate(p) < margin || k.box(p) < margin;
+      },
+      [&](Vec3 p) { return foot_clearance(k, p, r - margin); });
 }
 
 TopRest::FillCheck TopRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
